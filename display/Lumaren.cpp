@@ -16,7 +16,6 @@
 #include "config/Settings.h"
 #include "config/about.h"
 #include "config/uPreferences.h"
-#include "display/DisplayPainter.h"
 #include "display/main.h"
 #include "platform/CrashReporter.h"
 #include "platform/DisplayServer.h"
@@ -33,6 +32,7 @@
 #include "platform/qt/AfterFirstPaint.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/BringToFront.h"
+#include "platform/qt/QtTextCanvas.h"
 #include "platform/qt/QtThreadTimer.h"
 #include "platform/qt/QtUDPServer.h"
 #include "platform/qt/SignalCloser.h"
@@ -127,7 +127,7 @@ int main(int argc, char* argv[]) {
   // Placement needs window positions, which a Wayland session does not give.
   platform::PreferXWaylandOnWayland();
   // Large glyphs are cached; it must be set before the application object exists.
-  ConfigureGlyphCache();
+  platform::ConfigureGlyphCache();
   // The application object comes first: the log header lists the monitors.
   platform::TApplication app(argc, argv);
   // Qt sets the C locale from the environment; numbers we write never follow it.

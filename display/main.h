@@ -11,9 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "display/DisplayPainter.h"
-#include "display/ShownFrame.h"
 #include "display/uDisplayLine.h"
+#include "display/uDisplayLook.h"
+#include "display/uShownFrame.h"
+#include "display/uTextMeasureCache.h"
 #include "display/uMessageDispatch.h"
 #include "platform/FormWindow.h"
 #include "platform/ThreadTimer.h"

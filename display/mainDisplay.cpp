@@ -10,8 +10,10 @@
 #include <string>
 
 #include "config/uPreferences.h"
-#include "display/DisplayPainter.h"
 #include "display/main.h"
+#include "display/uDisplayPaint.h"
+#include "platform/qt/QtGeometry.h"
+#include "platform/qt/QtTextCanvas.h"
 #include "services/uFileHelpers.h"
 
 namespace lumaren {
@@ -47,7 +49,7 @@ void TfmMain::FrameTimerTick() {
 
 // A message that changes one line repaints that line's row only; anything
 // that moves or restyles the rows repaints the whole window.
-void TfmMain::RequestPaint() { update(FShownFrame.ChangedRegion(CurrentFrame(CurrentLook()))); }
+void TfmMain::RequestPaint() { update(platform::ToQRegion(FShownFrame.ChangedRegion(CurrentFrame(CurrentLook())))); }
 
 TDisplayLook TfmMain::CurrentLook() const {
   return Prefs ? ResolveDisplayLook(*FDisplayLineList, Prefs->BgColour, Prefs->FontColour, Prefs->FontName,
@@ -57,11 +59,16 @@ TDisplayLook TfmMain::CurrentLook() const {
 }
 
 TFrame TfmMain::CurrentFrame(const TDisplayLook& look) {
-  if (size() == FLaidOutSize) return DisplayFrame(*this, rect(), *FDisplayLineList, look, &FTextMeasures);
+  // Outside a paint the window is measured, not drawn on.
+  platform::TQtTextCanvas canvas(*this);
+  if (size() == FLaidOutSize) {
+    return DisplayFrame(canvas, platform::FromQRect(rect()), *FDisplayLineList, look, &FTextMeasures);
+  }
   TFrame frame;
-  frame.Size = size();
-  frame.PixelRatio = devicePixelRatioF();
-  frame.WindowColour = look.WindowColour.rgba();
+  frame.Width = width();
+  frame.Height = height();
+  frame.Device = canvas.DeviceContext();
+  frame.WindowColour = look.WindowColour;
   return frame;
 }
 
@@ -85,20 +92,24 @@ void TfmMain::paintEvent(QPaintEvent* event) {
   }
   const TDisplayLook look = CurrentLook();
   const TFrame frame = CurrentFrame(look);
+  const TRegion region = platform::FromQRegion(event->region());
   QPainter painter(this);
-  // Every paint, UpdateDisplay's or the system's after the window was
-  // covered or hidden, shows the current content; only while a new size
-  // waits for the resize timer's redraw does the background stand alone.
-  if (frame.LaidOut) {
-    PaintDisplay(painter, rect(), event->region(), *FDisplayLineList, look, &FTextMeasures);
-  } else {
-    painter.fillRect(rect(), look.WindowColour);
+  {
+    platform::TQtTextCanvas canvas(painter);
+    // Every paint, UpdateDisplay's or the system's after the window was
+    // covered or hidden, shows the current content; only while a new size
+    // waits for the resize timer's redraw does the background stand alone.
+    if (frame.LaidOut) {
+      PaintDisplay(canvas, frame.Rect(), region, *FDisplayLineList, look, &FTextMeasures);
+    } else {
+      canvas.FillRect(frame.Rect(), look.WindowColour);
+    }
   }
   // Only a paint into the window's own backing store changes what the window
   // shows; grab() and render() paint a copy.
   QBackingStore* store = backingStore();
   if (store && painter.paintEngine() && painter.paintEngine()->paintDevice() == store->paintDevice()) {
-    FShownFrame.Painted(frame, event->region());
+    FShownFrame.Painted(frame, region);
   }
 }
 

@@ -37,6 +37,8 @@ struct TRect {
   int Bottom = 0;
   int Width() const { return Right - Left; }
   int Height() const { return Bottom - Top; }
+  // No pixel inside: right not past left or bottom not past top.
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
   bool operator==(const TRect& o) const {
     return Left == o.Left && Top == o.Top && Right == o.Right && Bottom == o.Bottom;
   }

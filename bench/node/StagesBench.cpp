@@ -30,9 +30,10 @@
 
 #include "BenchUtil.h"
 #include "config/uPreferences.h"
-#include "display/DisplayPainter.h"
 #include "display/uDisplayLine.h"
+#include "display/uDisplayPaint.h"
 #include "display/uLastMessageFile.h"
+#include "platform/qt/QtTextCanvas.h"
 #include "protocol/uMessage.h"
 #include "services/uFileHelpers.h"
 #include "services/uLogs.h"
@@ -204,10 +205,12 @@ void PaintStages() {
       // The window's backing store on the offscreen platform.
       QImage image(s.Width, s.Height, QImage::Format_RGB32);
       const QRect client(0, 0, s.Width, s.Height);
+      const TRect clientRect{0, 0, s.Width, s.Height};
       int fitted = 0;
       {
         QPainter painter(&image);
-        fitted = PaintDisplay(painter, client, list, look).value_or(0);
+        platform::TQtTextCanvas canvas(painter);
+        fitted = PaintDisplay(canvas, clientRect, list, look).value_or(0);
       }
       Report(Key("fitted_px", lines, s.Name), fitted);
       const int iterations = lines == 5 ? 40 : 20;
@@ -225,16 +228,19 @@ void PaintStages() {
       Report(Key("paint_us", lines, s.Name), MicrosPerCall(iterations, kRounds, [&](int) {
                nextContent();
                QPainter painter(&image);
-               PaintDisplay(painter, client, list, look, &cache);
+               platform::TQtTextCanvas canvas(painter);
+               PaintDisplay(canvas, clientRect, list, look, &cache);
              }));
       Report(Key("paint_unchanged_us", lines, s.Name), MicrosPerCall(iterations, kRounds, [&](int) {
                QPainter painter(&image);
-               PaintDisplay(painter, client, list, look, &cache);
+               platform::TQtTextCanvas canvas(painter);
+               PaintDisplay(canvas, clientRect, list, look, &cache);
              }));
       Report(Key("paint_uncached_us", lines, s.Name), MicrosPerCall(iterations, kRounds, [&](int) {
                nextContent();
                QPainter painter(&image);
-               PaintDisplay(painter, client, list, look);
+               platform::TQtTextCanvas canvas(painter);
+               PaintDisplay(canvas, clientRect, list, look);
              }));
       Report(Key("bare_draw_us", lines, s.Name), MicrosPerCall(iterations, kRounds, [&](int) {
                QPainter painter(&image);
@@ -255,7 +261,8 @@ void PaintStages() {
       Report(Key("paint_idle_us", lines, s.Name), Percentile(atRest(30, [&] {
                                                               nextContent();
                                                               QPainter painter(&image);
-                                                              PaintDisplay(painter, client, list, look, &cache);
+                                                              platform::TQtTextCanvas canvas(painter);
+                                                              PaintDisplay(canvas, clientRect, list, look, &cache);
                                                             }),
                                                             50));
       Report(Key("bare_draw_idle_us", lines, s.Name), Percentile(atRest(30, [&] {
@@ -336,7 +343,8 @@ void FloorStage(int width, int height, int lines, bool whole, int count) {
     const TDisplayLook look =
         ResolveDisplayLook(turns[t], CON_BgColourDefault, CON_FontColourDefault, CON_FontNameDefault, false);
     QPainter painter(&image);
-    fitted[t] = PaintDisplay(painter, client, turns[t], look).value_or(0);
+    platform::TQtTextCanvas canvas(painter);
+    fitted[t] = PaintDisplay(canvas, TRect{0, 0, width, height}, turns[t], look).value_or(0);
   }
   std::vector<double> samples;
   int turn = 0;
@@ -357,7 +365,7 @@ void FloorStage(int width, int height, int lines, bool whole, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  ConfigureGlyphCache();
+  platform::ConfigureGlyphCache();
   QGuiApplication app(argc, argv);
   std::setlocale(LC_NUMERIC, "C");
   const char* glyph = std::getenv("QT_MAX_CACHED_GLYPH_SIZE");

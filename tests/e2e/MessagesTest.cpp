@@ -8,10 +8,11 @@
 #include <functional>
 #include <memory>
 
-#include "display/DisplayPainter.h"
 #include "display/uDisplayLine.h"
+#include "display/uDisplayPaint.h"
 #include "e2e/TNodeFixture.h"
 #include "e2e/TScreenFrames.h"
+#include "platform/qt/QtTextCanvas.h"
 #include "support/qt/TImageInk.h"
 
 namespace lumaren::test {
@@ -46,8 +47,12 @@ std::unique_ptr<TDisplayLine> Line(const std::string& left, const std::string& c
 // in which blinking text is visible.
 QImage Rendered(const QSize& size, const TDisplayLineList& list) {
   QImage image(size, QImage::Format_RGB32);
-  QPainter painter(&image);
-  PaintDisplay(painter, image.rect(), list, ResolveDisplayLook(list, CON_PrefsBg, CON_PrefsFont, "Courier New", false));
+  {
+    QPainter painter(&image);
+    platform::TQtTextCanvas canvas(painter);
+    PaintDisplay(canvas, TRect{0, 0, size.width(), size.height()}, list,
+                 ResolveDisplayLook(list, CON_PrefsBg, CON_PrefsFont, "Courier New", false));
+  }
   return image;
 }
 

@@ -1,9 +1,10 @@
-// The display painted into images: colours and font choice, the fitted size,
-// the rows, the three alignments, vertical centring and clipping, line
-// breaks, and the same layout on a high-density device.
+// The display painted into images through the Qt canvas: the font choice,
+// the fitted size, the rows, the three alignments, vertical centring and
+// clipping, line breaks, and the same layout on a high-density device.
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QFontMetricsF>
@@ -16,13 +17,19 @@
 #include <optional>
 #include <string>
 
-#include "display/DisplayPainter.h"
 #include "display/uDisplayMetrics.h"
+#include "display/uDisplayPaint.h"
+#include "platform/qt/QtGeometry.h"
+#include "platform/qt/QtTextCanvas.h"
 #include "support/qt/TImageInk.h"
 
 namespace lumaren {
 namespace {
 
+using platform::DisplayFont;
+using platform::FromQRect;
+using platform::ToQRect;
+using platform::TTextAlign;
 using test::CountPixels;
 using test::InkBands;
 using test::InkRect;
@@ -31,8 +38,13 @@ const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
+// The same, red in the low byte.
+constexpr TColor kBlackColour = 0x000000;
+constexpr TColor kWhiteColour = 0xFFFFFF;
+constexpr TColor kRedColour = 0x0000FF;
+constexpr TColor kBlueColour = 0xFF0000;
 
-const TDisplayLook kWhiteOnBlack{kBlack, kWhite, QStringLiteral("Arial")};
+const TDisplayLook kWhiteOnBlack{kBlackColour, kWhiteColour, "Arial"};
 
 void AddLine(TDisplayLineList& list, std::string left, std::string centre, std::string right) {
   auto line = std::make_unique<TDisplayLine>();
@@ -55,53 +67,13 @@ TPainted Paint(const TDisplayLineList& list, const TDisplayLook& look, int width
   painted.Image.setDevicePixelRatio(dpr);
   painted.Image.fill(kRed);  // PaintDisplay must cover every pixel
   QPainter painter(&painted.Image);
-  painted.Size = PaintDisplay(painter, QRect(0, 0, width, height), list, look);
+  platform::TQtTextCanvas canvas(painter);
+  painted.Size = PaintDisplay(canvas, TRect{0, 0, width, height}, list, look);
   return painted;
 }
 
 QRect RowQRect(int width, int height, int lineCount, int index) {
-  const TRect r = RowRect(TRect{0, 0, width, height}, lineCount, index);
-  return QRect(QPoint(r.Left, r.Top), QSize(r.Width(), r.Height()));
-}
-
-TEST(DisplayLook, ColoursAndFontComeFromTheContentOrThePreferences) {
-  constexpr TColor prefsBg = 0x000000;
-  constexpr TColor prefsFont = 0xFFFFFF;
-  const std::string prefsName = "Courier New";
-  const struct {
-    const char* why;
-    TColor bg, font;
-    const char* name;
-    std::uint8_t style;
-    bool flash;
-    QColor window, fontColour;
-    const char* expectedName;
-  } cases[] = {
-      {"nothing set: the preferences", clNone, clNone, "", 0, false, kBlack, kWhite, "Courier New"},
-      {"everything set: the content (red in the low byte)", 0x0000FF, 0xFF0000, "Arial", 0, false, kRed, kBlue,
-       "Arial"},
-      {"only the background set", 0xFF0000, clNone, "", 0, false, kBlue, kWhite, "Courier New"},
-      {"blink, shown phase", 0x0000FF, clNone, "", 1, false, kRed, kWhite, "Courier New"},
-      {"blink, hidden phase: font colour := window colour", 0x0000FF, clNone, "", 1, true, kRed, kRed,
-       "Courier New"},
-      {"alternate, plain phase", clNone, 0xFF0000, "", 2, false, kBlack, kBlue, "Courier New"},
-      {"alternate, swapped phase", clNone, 0xFF0000, "", 2, true, kBlue, kBlack, "Courier New"},
-      {"steady ignores the phase", clNone, clNone, "", 0, true, kBlack, kWhite, "Courier New"},
-      {"an unknown style ignores the phase", 0x0000FF, clNone, "", 3, true, kRed, kWhite, "Courier New"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.why);
-    TDisplayLineList list;
-    list.Clear();
-    list.BgColour = c.bg;
-    list.FontColour = c.font;
-    list.FontName = c.name;
-    list.DisplayStyle = static_cast<TDisplayStyle>(c.style);
-    const TDisplayLook look = ResolveDisplayLook(list, prefsBg, prefsFont, prefsName, c.flash);
-    EXPECT_EQ(look.WindowColour, c.window);
-    EXPECT_EQ(look.FontColour, c.fontColour);
-    EXPECT_EQ(look.FontName.toStdString(), c.expectedName);
-  }
+  return ToQRect(RowRect(TRect{0, 0, width, height}, lineCount, index));
 }
 
 TEST(DisplayFont, HeightConvention) {
@@ -144,27 +116,20 @@ TEST(DisplayFont, TheUsualFacesResolveToMetricCompatibleOnes) {
   EXPECT_TRUE(QFontInfo(DisplayFont(QStringLiteral("Courier New"), -100)).fixedPitch());
 }
 
-TEST(NormalisedText, EveryBreakBecomesALineFeed) {
-  EXPECT_EQ(NormalisedText("A\r\nB\rC\nD\r\n"), QStringLiteral("A\nB\nC\nD\n"));
-  EXPECT_EQ(NormalisedText("Caf\xC3\xA9 & co"), QString::fromUtf8("Caf\xC3\xA9 & co"));
-}
-
-// DrawTextAligned with an opaque background of its own colour shows the text
-// cell it chose, so centring and clipping can be read off the pixels.
+// DrawTextAligned fills the text cells it chose; in a colour of their own
+// they show, so centring and clipping can be read off the pixels.
 class DrawTextAlignedTest : public ::testing::Test {
  protected:
   QImage image{400, 300, QImage::Format_RGB32};
 
-  QRect DrawCell(const QRect& r, const QString& s, int flags) {
+  QRect DrawCell(const QRect& r, const std::string& s, TTextAlign align, int pixels = 20,
+                 TColor cell = kRedColour) {
     image.fill(kWhite);
     QPainter painter(&image);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(20);
-    painter.setFont(font);
-    painter.setPen(kBlack);
-    painter.setBackgroundMode(Qt::OpaqueMode);
-    painter.setBackground(kRed);
-    DrawTextAligned(painter, r, s, flags);
+    platform::TQtTextCanvas canvas(painter);
+    canvas.SetFont("Arial", -pixels);
+    canvas.SetColours(kBlackColour, cell);
+    DrawTextAligned(canvas, FromQRect(r), s, align);
     return InkRect(image, kWhite);
   }
 };
@@ -181,7 +146,7 @@ TEST_F(DrawTextAlignedTest, CentresTheCellWithTheOddPixelBelow) {
   for (int height : {100, 101, 102, 103}) {
     SCOPED_TRACE(::testing::Message() << "rectangle height " << height);
     const QRect r(10, 20, 300, height);
-    const QRect cell = DrawCell(r, QStringLiteral("Xg"), CON_DrawLeft);
+    const QRect cell = DrawCell(r, "Xg", TTextAlign::taLeft);
     ASSERT_FALSE(cell.isNull());
     EXPECT_EQ(cell.left(), r.left());
     EXPECT_EQ(cell.top() - r.top(), (height - cellHeight) / 2);
@@ -192,7 +157,7 @@ TEST_F(DrawTextAlignedTest, CentresTheCellWithTheOddPixelBelow) {
 
 TEST_F(DrawTextAlignedTest, TextTallerThanTheRectangleStartsAtItsTopAndIsClipped) {
   const QRect r(10, 50, 300, 30);  // room for one line of a 20-pixel font, not three
-  const QRect ink = DrawCell(r, QStringLiteral("One\nTwo\nThree"), CON_DrawCentre);
+  const QRect ink = DrawCell(r, "One\nTwo\nThree", TTextAlign::taCentre);
   ASSERT_FALSE(ink.isNull());
   EXPECT_EQ(ink.top(), r.top());
   EXPECT_TRUE(r.contains(ink)) << "ink outside the rectangle";
@@ -200,9 +165,9 @@ TEST_F(DrawTextAlignedTest, TextTallerThanTheRectangleStartsAtItsTopAndIsClipped
 
 TEST_F(DrawTextAlignedTest, AlignsHorizontallyByTheFlags) {
   const QRect r(10, 20, 300, 100);
-  const QRect left = DrawCell(r, QStringLiteral("Mid"), CON_DrawLeft);
-  const QRect centre = DrawCell(r, QStringLiteral("Mid"), CON_DrawCentre);
-  const QRect right = DrawCell(r, QStringLiteral("Mid"), CON_DrawRight);
+  const QRect left = DrawCell(r, "Mid", TTextAlign::taLeft);
+  const QRect centre = DrawCell(r, "Mid", TTextAlign::taCentre);
+  const QRect right = DrawCell(r, "Mid", TTextAlign::taRight);
   EXPECT_EQ(left.left(), r.left());
   EXPECT_EQ(right.right(), r.right());
   EXPECT_LE(std::abs((centre.left() - r.left()) - (r.right() - centre.right())), 1);
@@ -211,8 +176,8 @@ TEST_F(DrawTextAlignedTest, AlignsHorizontallyByTheFlags) {
 
 TEST_F(DrawTextAlignedTest, WrapsAtWordsAndStaysInsideTheRectangle) {
   const QRect r(10, 10, 120, 280);
-  const QRect one = DrawCell(r, QStringLiteral("word"), CON_DrawLeft);
-  const QRect many = DrawCell(r, QStringLiteral("word word word word word word"), CON_DrawLeft);
+  const QRect one = DrawCell(r, "word", TTextAlign::taLeft);
+  const QRect many = DrawCell(r, "word word word word word word", TTextAlign::taLeft);
   EXPECT_GE(many.height(), 3 * one.height());
   EXPECT_TRUE(r.contains(many));
 }
@@ -221,27 +186,19 @@ TEST_F(DrawTextAlignedTest, AnAmpersandIsDrawnAsItself) {
   // With mnemonic processing a lone "&" would vanish and "A&B" would lose a
   // character.
   const QRect r(10, 10, 380, 100);
-  image.fill(kWhite);
-  {
-    QPainter painter(&image);
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(40);
-    painter.setFont(font);
-    painter.setPen(kBlack);
-    DrawTextAligned(painter, r, QStringLiteral("&"), CON_DrawLeft);
-  }
+  DrawCell(r, "&", TTextAlign::taLeft, 40, kWhiteColour);
   EXPECT_GT(CountPixels(image, kBlack), 20);
-  const QRect withAmpersand = DrawCell(r, QStringLiteral("A&B"), CON_DrawLeft);
-  const QRect withoutAmpersand = DrawCell(r, QStringLiteral("AB"), CON_DrawLeft);
+  const QRect withAmpersand = DrawCell(r, "A&B", TTextAlign::taLeft);
+  const QRect withoutAmpersand = DrawCell(r, "AB", TTextAlign::taLeft);
   EXPECT_GT(withAmpersand.width(), withoutAmpersand.width());
 }
 
 TEST_F(DrawTextAlignedTest, EveryKindOfBreakStartsANewLine) {
   const QRect r(10, 10, 380, 280);
-  const QRect oneLine = DrawCell(r, QStringLiteral("A B"), CON_DrawLeft);
+  const QRect oneLine = DrawCell(r, "A B", TTextAlign::taLeft);
   for (const char* text : {"A\r\nB", "A\rB", "A\nB"}) {
-    SCOPED_TRACE(::testing::Message() << "break " << QString::fromLatin1(text).toUtf8().toHex().toStdString());
-    const QRect twoLines = DrawCell(r, NormalisedText(text), CON_DrawLeft);
+    SCOPED_TRACE(::testing::Message() << "break " << QByteArray(text).toHex().toStdString());
+    const QRect twoLines = DrawCell(r, NormalisedText(text), TTextAlign::taLeft);
     EXPECT_GE(twoLines.height(), 2 * oneLine.height());
   }
 }
@@ -249,7 +206,7 @@ TEST_F(DrawTextAlignedTest, EveryKindOfBreakStartsANewLine) {
 TEST(PaintDisplay, AnEmptyListFillsTheClientWithTheWindowColour) {
   TDisplayLineList list;
   list.Clear();
-  const TPainted painted = Paint(list, TDisplayLook{kBlue, kWhite, QStringLiteral("Arial")}, 300, 200);
+  const TPainted painted = Paint(list, TDisplayLook{kBlueColour, kWhiteColour, "Arial"}, 300, 200);
   EXPECT_FALSE(painted.Size.has_value());
   EXPECT_EQ(CountPixels(painted.Image, kBlue), 300 * 200);
 }

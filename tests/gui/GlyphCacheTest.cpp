@@ -11,7 +11,8 @@
 
 #include <memory>
 
-#include "display/DisplayPainter.h"
+#include "display/uDisplayPaint.h"
+#include "platform/qt/QtTextCanvas.h"
 #include "support/qt/TImageInk.h"
 
 namespace lumaren {
@@ -33,9 +34,12 @@ TShot PaintHg(const char* font, int width, int height, qreal dpr) {
   QImage image(qRound(width * dpr), qRound(height * dpr), QImage::Format_RGB32);
   image.setDevicePixelRatio(dpr);
   QPainter painter(&image);
-  const TDisplayLook look{kBlack, QColor(255, 255, 255), QString::fromLatin1(font)};
+  const TDisplayLook look{0x000000, 0xFFFFFF, font};
   TShot shot;
-  shot.Size = PaintDisplay(painter, QRect(0, 0, width, height), list, look).value_or(0);
+  {
+    platform::TQtTextCanvas canvas(painter);
+    shot.Size = PaintDisplay(canvas, TRect{0, 0, width, height}, list, look).value_or(0);
+  }
   painter.end();
   shot.Ink = test::InkRect(image, kBlack);
   return shot;

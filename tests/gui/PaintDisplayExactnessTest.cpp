@@ -1,7 +1,7 @@
 // PaintDisplay's shortcuts change no pixel: the redraw is compared, pixel for
 // pixel, with the plain one built from the same public parts (the fitted
 // size, the rows and DrawTextAligned on opaque text cells, measuring every
-// text afresh).
+// text afresh), on the Qt canvas.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "display/DisplayPainter.h"
 #include "display/uDisplayMetrics.h"
+#include "display/uDisplayPaint.h"
+#include "platform/qt/QtTextCanvas.h"
 
 namespace lumaren {
 namespace {
@@ -44,7 +45,8 @@ QImage NewImage(const TScene& scene) {
   return image;
 }
 
-const TDisplayLook kLook{QColor(0, 0, 80), QColor(255, 255, 0), QString()};
+// Window colour (0, 0, 80), font colour (255, 255, 0): red in the low byte.
+const TDisplayLook kLook{0x500000, 0x00FFFF, std::string()};
 
 // The redraw without shortcuts.
 QImage Plain(const TScene& scene) {
@@ -53,9 +55,9 @@ QImage Plain(const TScene& scene) {
   QImage image = NewImage(scene);
   QPainter painter(&image);
   const QRect client(0, 0, scene.width, scene.height);
-  painter.fillRect(client, kLook.WindowColour);
+  painter.fillRect(client, QColor(0, 0, 80));
   const QString face = QString::fromLatin1(scene.font);
-  painter.setFont(DisplayFont(face, -FHeight));
+  painter.setFont(platform::DisplayFont(face, -FHeight));
   std::int64_t widest = 0;
   for (int i = 0; i < list.Count(); ++i) {
     for (const std::string& text : SplitTextLines(list.Items(i).Text())) {
@@ -63,17 +65,19 @@ QImage Plain(const TScene& scene) {
     }
   }
   const int size = FittedTextSize(scene.height, scene.width, list.TotalLineCount(), widest);
-  painter.setFont(DisplayFont(face, FontHeightForSize(size)));
-  painter.setPen(kLook.FontColour);
-  painter.setBackground(kLook.WindowColour);
-  painter.setBackgroundMode(Qt::OpaqueMode);
+  platform::TQtTextCanvas canvas(painter);
+  canvas.SetFont(scene.font, FontHeightForSize(size));
+  canvas.SetColours(kLook.FontColour, kLook.WindowColour);
   for (int i = 0; i < list.Count(); ++i) {
-    const TRect r = RowRect(TRect{0, 0, scene.width, scene.height}, list.Count(), i);
-    const QRect row(r.Left, r.Top, r.Width(), r.Height());
+    const TRect row = RowRect(TRect{0, 0, scene.width, scene.height}, list.Count(), i);
     const TDisplayLine& line = list.Items(i);
-    if (!line.TextLeft.empty()) DrawTextAligned(painter, row, NormalisedText(line.TextLeft), CON_DrawLeft);
-    if (!line.TextCentre.empty()) DrawTextAligned(painter, row, NormalisedText(line.TextCentre), CON_DrawCentre);
-    if (!line.TextRight.empty()) DrawTextAligned(painter, row, NormalisedText(line.TextRight), CON_DrawRight);
+    if (!line.TextLeft.empty()) DrawTextAligned(canvas, row, NormalisedText(line.TextLeft), platform::TTextAlign::taLeft);
+    if (!line.TextCentre.empty()) {
+      DrawTextAligned(canvas, row, NormalisedText(line.TextCentre), platform::TTextAlign::taCentre);
+    }
+    if (!line.TextRight.empty()) {
+      DrawTextAligned(canvas, row, NormalisedText(line.TextRight), platform::TTextAlign::taRight);
+    }
   }
   return image;
 }
@@ -83,9 +87,10 @@ QImage Painted(const TScene& scene, TTextMeasureCache* cache) {
   Fill(list, scene);
   QImage image = NewImage(scene);
   QPainter painter(&image);
+  platform::TQtTextCanvas canvas(painter);
   TDisplayLook look = kLook;
-  look.FontName = QString::fromLatin1(scene.font);
-  PaintDisplay(painter, QRect(0, 0, scene.width, scene.height), list, look, cache);
+  look.FontName = scene.font;
+  PaintDisplay(canvas, TRect{0, 0, scene.width, scene.height}, list, look, cache);
   return image;
 }
 

@@ -1,7 +1,8 @@
 // A message that changes some lines repaints only their rows, and the window
 // then shows what a whole redraw would: the redraw of the changed region is
 // painted over the earlier picture and compared, pixel for pixel, with a
-// whole redraw of the new content.
+// whole redraw of the new content. (How the record of what is shown follows
+// the paints is checked in ShownFrameTest.)
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "display/DisplayPainter.h"
-#include "display/ShownFrame.h"
+#include "display/uDisplayPaint.h"
+#include "display/uShownFrame.h"
+#include "platform/qt/QtTextCanvas.h"
+#include "support/TRegionPrint.h"
 
 namespace lumaren {
 namespace {
@@ -31,9 +34,11 @@ void Fill(TDisplayLineList& list, const TLines& lines) {
   }
 }
 
-const TDisplayLook kLook{QColor(0, 0, 80), QColor(255, 255, 0), QStringLiteral("Arial")};
-const TDisplayLook kRedLook{QColor(120, 0, 0), QColor(255, 255, 0), QStringLiteral("Arial")};
-const TDisplayLook kCourierLook{QColor(0, 0, 80), QColor(255, 255, 0), QStringLiteral("Courier New")};
+// Window colours (0, 0, 80) and (120, 0, 0), font colour (255, 255, 0): red
+// in the low byte.
+const TDisplayLook kLook{0x500000, 0x00FFFF, "Arial"};
+const TDisplayLook kRedLook{0x000078, 0x00FFFF, "Arial"};
+const TDisplayLook kCourierLook{0x500000, 0x00FFFF, "Courier New"};
 
 const TLines kBoard{{"", "#0001 Gate 4", ""}, {"", "Doors close in two minutes", ""}, {"Left", "", "Right"}};
 
@@ -47,17 +52,18 @@ struct TChange {
 };
 
 // Paints lines over image (all of it, or only region) and returns the frame.
-TFrame Paint(QImage& image, const QRect& client, const TLines& lines, const TDisplayLook& look,
-             const QRegion* region = nullptr) {
+TFrame Paint(QImage& image, const TRect& client, const TLines& lines, const TDisplayLook& look,
+             const TRegion* region = nullptr) {
   TDisplayLineList list;
   Fill(list, lines);
   QPainter painter(&image);
+  platform::TQtTextCanvas canvas(painter);
   if (region) {
-    PaintDisplay(painter, client, *region, list, look);
+    PaintDisplay(canvas, client, *region, list, look);
   } else {
-    PaintDisplay(painter, client, list, look);
+    PaintDisplay(canvas, client, list, look);
   }
-  return DisplayFrame(image, client, list, look);
+  return DisplayFrame(canvas, client, list, look);
 }
 
 TEST(PartialRepaint, TheChangedRowsRepaintedShowWhatAWholeRedrawShows) {
@@ -82,19 +88,20 @@ TEST(PartialRepaint, TheChangedRowsRepaintedShowWhatAWholeRedrawShows) {
       {"the face changes", kBoard, kBoard, kCourierLook, 1, {-1}},
       {"the content is cleared", kBoard, {}, kLook, 1, {-1}},
   };
-  const QRect client(0, 0, 900, 450);
+  const TRect client{0, 0, 900, 450};
   for (const TChange& c : changes) {
     SCOPED_TRACE(c.why);
-    QImage shown(qRound(client.width() * c.dpr), qRound(client.height() * c.dpr), QImage::Format_RGB32);
+    QImage shown(qRound(client.Width() * c.dpr), qRound(client.Height() * c.dpr), QImage::Format_RGB32);
     shown.setDevicePixelRatio(c.dpr);
     TShownFrame record;
-    record.Painted(Paint(shown, client, c.before, kLook), QRegion(client));
+    record.Painted(Paint(shown, client, c.before, kLook), TRegion(client));
 
     TDisplayLineList after;
     Fill(after, c.after);
-    const TFrame next = DisplayFrame(shown, client, after, c.afterLook);
-    const QRegion changed = record.ChangedRegion(next);
-    QRegion expected;
+    platform::TQtTextCanvas measuring(shown);
+    const TFrame next = DisplayFrame(measuring, client, after, c.afterLook);
+    const TRegion changed = record.ChangedRegion(next);
+    TRegion expected;
     for (int row : c.rows) expected += row < 0 ? client : next.RowRect(row);
     EXPECT_EQ(changed, expected);
 
@@ -103,49 +110,6 @@ TEST(PartialRepaint, TheChangedRowsRepaintedShowWhatAWholeRedrawShows) {
     whole.setDevicePixelRatio(c.dpr);
     Paint(whole, client, c.after, c.afterLook);
     EXPECT_TRUE(shown == whole) << "the window differs from a whole redraw";
-  }
-}
-
-TEST(PartialRepaint, WhatIsShownFollowsThePaintsThatReachedTheWindow) {
-  const QRect client(0, 0, 900, 450);
-  QImage image(client.size(), QImage::Format_RGB32);
-  TDisplayLineList list;
-  Fill(list, kBoard);
-  const TFrame a = DisplayFrame(image, client, list, kLook);
-  TFrame b = a;
-  b.Rows[0].Centre = "#0002 Gate 4";
-  TFrame other = a;
-  other.WindowColour = kRedLook.WindowColour.rgba();
-  const QRect row0 = a.RowRect(0);
-  const QRect row1 = a.RowRect(1);
-
-  struct TStep {
-    const TFrame* painted;
-    QRegion region;
-  };
-  const struct {
-    const char* why;
-    std::vector<TStep> paints;
-    const TFrame* next;
-    QRegion expected;
-  } cases[] = {
-      {"nothing painted yet", {}, &a, QRegion(client)},
-      {"the same frame painted whole", {{&a, QRegion(client)}}, &a, QRegion()},
-      {"a row painted with newer text, then the older text again",
-       {{&a, QRegion(client)}, {&b, QRegion(row0)}}, &a, QRegion(row0)},
-      {"an expose over half a row leaves that row unknown",
-       {{&a, QRegion(client)}, {&b, QRegion(row0.adjusted(0, 0, 0, -row0.height() / 2))}}, &a, QRegion(row0)},
-      {"an expose outside the rows changes nothing", {{&a, QRegion(client)}, {&b, QRegion(0, 0, 2, 2)}}, &a,
-       QRegion()},
-      {"part of the window painted in another layout", {{&a, QRegion(client)}, {&other, QRegion(row1)}}, &other,
-       QRegion(client)},
-      {"the other layout then painted whole", {{&a, QRegion(client)}, {&other, QRegion(client)}}, &other, QRegion()},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.why);
-    TShownFrame record;
-    for (const TStep& step : c.paints) record.Painted(*step.painted, step.region);
-    EXPECT_EQ(record.ChangedRegion(*c.next), c.expected);
   }
 }
 

@@ -1,55 +1,51 @@
-// The measurement cache gives the values of the measuring calls it stands
-// for, whatever it already holds and however full it gets. (That a redraw
-// through it draws the same pixels is checked in PaintDisplayExactnessTest.)
+// The measurement cache over the Qt canvas gives the values of the Qt calls
+// the canvas stands for, whatever it already holds and however full it gets.
+// (Its generations and keys are checked on a fake canvas in the unit tests;
+// that a redraw through it draws the same pixels, in
+// PaintDisplayExactnessTest.)
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "display/DisplayPainter.h"
+#include "display/uDisplayMetrics.h"
+#include "display/uTextMeasureCache.h"
+#include "platform/qt/QtGeometry.h"
+#include "platform/qt/QtTextCanvas.h"
 
 namespace lumaren {
 namespace {
+
+using platform::TTextAlign;
+
+int Flags(TTextAlign align) {
+  const int horizontal = align == TTextAlign::taLeft ? Qt::AlignLeft
+                         : align == TTextAlign::taCentre ? Qt::AlignHCenter
+                                                         : Qt::AlignRight;
+  return horizontal | Qt::AlignTop | Qt::TextWordWrap;
+}
 
 TEST(TextMeasureCache, AFullCacheStartsAfreshAndStillMeasuresRight) {
   TTextMeasureCache cache;
   QImage image(400, 100, QImage::Format_RGB32);
   QPainter painter(&image);
-  painter.setFont(DisplayFont(QStringLiteral("Arial"), -40));
+  platform::TQtTextCanvas canvas(painter);
+  canvas.SetFont("Arial", -40);
   for (int i = 0; i < CON_TextMeasureCacheSize + 10; ++i) {
-    const QString text = QString::number(i) + QStringLiteral(" wide text");
-    ASSERT_EQ(cache.Width(painter.font(), *painter.device(), text), painter.fontMetrics().horizontalAdvance(text)) << i;
+    const std::string text = std::to_string(i) + " wide text";
+    ASSERT_EQ(cache.Width(canvas, text), painter.fontMetrics().horizontalAdvance(QString::fromStdString(text))) << i;
   }
-  const QRect r(0, 0, 120, 1000);
-  const int flags = CON_DrawCentre | Qt::AlignTop;
-  for (const QString& text : {QStringLiteral("short"), QStringLiteral("a text that wraps onto lines")}) {
-    EXPECT_EQ(cache.WrappedHeight(painter, r, flags, text), painter.boundingRect(r, flags, text).height());
-    EXPECT_EQ(cache.WrappedHeight(painter, r, flags, text), painter.boundingRect(r, flags, text).height());
+  const TRect r{0, 0, 120, 1000};
+  for (const std::string text : {"short", "a text that wraps onto lines"}) {
+    const int expected =
+        painter.boundingRect(platform::ToQRect(r), Flags(TTextAlign::taCentre), QString::fromStdString(text)).height();
+    EXPECT_EQ(cache.WrappedHeight(canvas, r, TTextAlign::taCentre, text), expected);
+    EXPECT_EQ(cache.WrappedHeight(canvas, r, TTextAlign::taCentre, text), expected);
   }
-}
-
-TEST(TextMeasureCache, TextInUseStaysMeasuredWhileOtherTextComesAndGoes) {
-  // A board whose first line changes with every message: the other lines
-  // are measured once, however many messages come; a text not seen for two
-  // generations is measured again, so the cache stays bounded.
-  TMeasureTable table;
-  int steadyMeasures = 0;
-  int oldMeasures = 0;
-  const auto steady = [&] { return table.Find(QStringLiteral("steady"), [&] { return ++steadyMeasures, 7; }); };
-  const auto old = [&] { return table.Find(QStringLiteral("old"), [&] { return ++oldMeasures, 9; }); };
-  EXPECT_EQ(old(), 9);
-  for (int message = 0; message < 10 * CON_TextMeasureCacheSize; ++message) {
-    EXPECT_EQ(table.Find(QString::number(message), [message] { return message; }), message);
-    ASSERT_EQ(steady(), 7);
-  }
-  EXPECT_EQ(steadyMeasures, 1);
-  EXPECT_EQ(old(), 9);
-  EXPECT_EQ(oldMeasures, 2);
 }
 
 TEST(TextMeasureCache, EveryMeasureIsTheOneItStandsFor) {
@@ -57,31 +53,58 @@ TEST(TextMeasureCache, EveryMeasureIsTheOneItStandsFor) {
   // what a measure depends on returns an earlier probe's value.
   const struct {
     const char* why;
+    bool measuring;
     int pixels;
     int width;
-    int flags;
+    TTextAlign align;
     const char* text;
   } probes[] = {
-      {"wrapped in a narrow row", 40, 120, CON_DrawCentre, "a text that wraps onto lines"},
-      {"the same in a wide row, on one line", 40, 2000, CON_DrawCentre, "a text that wraps onto lines"},
-      {"the same at another size", 20, 2000, CON_DrawCentre, "a text that wraps onto lines"},
-      {"the same without word wrap", 40, 120, Qt::AlignHCenter, "a text that wraps onto lines"},
-      {"a line break", 40, 2000, CON_DrawLeft, "two\nlines"},
+      {"wrapped in a narrow row", false, 40, 120, TTextAlign::taCentre, "a text that wraps onto lines"},
+      {"the same in a wide row, on one line", false, 40, 2000, TTextAlign::taCentre, "a text that wraps onto lines"},
+      {"the same at another size", false, 20, 2000, TTextAlign::taCentre, "a text that wraps onto lines"},
+      {"the same aligned left", false, 40, 120, TTextAlign::taLeft, "a text that wraps onto lines"},
+      {"the same in the measuring font", true, 40, 120, TTextAlign::taLeft, "a text that wraps onto lines"},
+      {"a line break", false, 40, 2000, TTextAlign::taLeft, "two\nlines"},
   };
   TTextMeasureCache cache;
   QImage image(400, 100, QImage::Format_RGB32);
   QPainter painter(&image);
+  platform::TQtTextCanvas canvas(painter);
   for (int pass = 0; pass < 2; ++pass) {
     for (const auto& p : probes) {
       SCOPED_TRACE(::testing::Message() << p.why << ", pass " << pass);
-      painter.setFont(DisplayFont(QStringLiteral("Arial"), -p.pixels));
+      if (p.measuring) {
+        canvas.SetMeasuringFont("Arial", -p.pixels);
+      } else {
+        canvas.SetFont("Arial", -p.pixels);
+      }
       const QString text = QString::fromUtf8(p.text);
-      const QRect r(0, 0, p.width, 1000);
-      const int flags = p.flags | Qt::AlignTop;
-      EXPECT_EQ(cache.Width(painter.font(), *painter.device(), text), painter.fontMetrics().horizontalAdvance(text));
-      EXPECT_EQ(cache.WrappedHeight(painter, r, flags, text), painter.boundingRect(r, flags, text).height());
+      const TRect r{0, 0, p.width, 1000};
+      EXPECT_EQ(cache.Width(canvas, p.text), painter.fontMetrics().horizontalAdvance(text));
+      EXPECT_EQ(cache.WrappedHeight(canvas, r, p.align, p.text),
+                painter.boundingRect(platform::ToQRect(r), Flags(p.align), text).height());
     }
   }
+}
+
+TEST(TextMeasureCache, TheContextNamesTheDevice) {
+  // Measures on another density or resolution are kept apart.
+  QImage normal(400, 100, QImage::Format_RGB32);
+  QImage dense(800, 200, QImage::Format_RGB32);
+  dense.setDevicePixelRatio(2);
+  QImage fine(400, 100, QImage::Format_RGB32);
+  fine.setDotsPerMeterY(fine.dotsPerMeterY() * 2);
+  platform::TQtTextCanvas a(normal);
+  platform::TQtTextCanvas b(dense);
+  platform::TQtTextCanvas c(fine);
+  for (platform::TQtTextCanvas* canvas : {&a, &b, &c}) canvas->SetMeasuringFont("Arial", -FHeight);
+  EXPECT_NE(a.DeviceContext(), b.DeviceContext());
+  EXPECT_NE(a.DeviceContext(), c.DeviceContext());
+  EXPECT_NE(a.MeasureContext(), b.MeasureContext());
+  EXPECT_NE(a.MeasureContext(), c.MeasureContext());
+  platform::TQtTextCanvas again(normal);
+  again.SetMeasuringFont("Arial", -FHeight);
+  EXPECT_EQ(again.MeasureContext(), a.MeasureContext());
 }
 
 }  // namespace

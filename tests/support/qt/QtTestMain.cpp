@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "display/DisplayPainter.h"
 #include "platform/qt/Application.h"
+#include "platform/qt/QtTextCanvas.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Text is drawn as the program draws it.
-  lumaren::ConfigureGlyphCache();
+  lumaren::platform::ConfigureGlyphCache();
   lumaren::platform::TApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

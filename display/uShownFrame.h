@@ -4,22 +4,18 @@
 // whole redraw of a large window fills tens of megabytes and draws every
 // glyph, where the changed rows are a fraction of that.
 
-#include <QRect>
-#include <QRegion>
-#include <QRgb>
-#include <QSize>
-#include <QString>
-#include <QtGlobal>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "display/DisplayPainter.h"
 #include "display/uDisplayLine.h"
-
-class QPaintDevice;
+#include "display/uDisplayLook.h"
+#include "display/uDisplayMetrics.h"
+#include "display/uRegion.h"
+#include "display/uTextMeasureCache.h"
+#include "platform/TextCanvas.h"
+#include "protocol/uXMLHelpers.h"
 
 namespace lumaren {
 
@@ -37,24 +33,27 @@ struct TFrameRow {
 
 // Everything the pixels of one redraw depend on.
 struct TFrame {
-  QSize Size;
-  qreal PixelRatio = 1;
+  int Width = 0;
+  int Height = 0;
+  // The canvas's DeviceContext: glyphs drawn at another density differ.
+  std::string Device;
   // False while a new size waits for its redraw: the window colour alone.
   bool LaidOut = false;
-  QRgb WindowColour = 0;
-  QRgb FontColour = 0;
-  QString FontName;
+  TColor WindowColour = 0;
+  TColor FontColour = 0;
+  std::string FontName;
   std::optional<std::int32_t> FittedSize;
   std::vector<TFrameRow> Rows;
 
   // Everything but the rows' texts is the same: each row is then drawn in the
   // same rectangle with the same font and colours.
   bool SameLayout(const TFrame& other) const;
-  QRect RowRect(int index) const;
+  TRect Rect() const { return TRect{0, 0, Width, Height}; }
+  TRect RowRect(int index) const;
 };
 
-// The frame a redraw of list in client (at the origin) on device paints.
-TFrame DisplayFrame(const QPaintDevice& device, const QRect& client, const TDisplayLineList& list,
+// The frame a redraw of list in client (at the origin) on canvas paints.
+TFrame DisplayFrame(platform::TTextCanvas& canvas, const TRect& client, const TDisplayLineList& list,
                     const TDisplayLook& look, TTextMeasureCache* cache = nullptr);
 
 class TShownFrame {
@@ -63,9 +62,9 @@ class TShownFrame {
   // nothing when nothing changed, the rectangles of the rows whose texts
   // changed when only texts did, the whole window otherwise, and whenever
   // what the window shows is not known.
-  QRegion ChangedRegion(const TFrame& next) const;
+  TRegion ChangedRegion(const TFrame& next) const;
   // Notes that painted was drawn over region of the window.
-  void Painted(const TFrame& painted, const QRegion& region);
+  void Painted(const TFrame& painted, const TRegion& region);
   // What the window shows is no longer known.
   void Forget();
 
