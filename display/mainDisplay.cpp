@@ -1,5 +1,5 @@
-// The main window's drawing: the redraw, the default screen and the flash,
-// expiry and resize timers.
+// The main window's painting: the redraw of the node's content, paced to
+// the display's frames, and the resize timer.
 
 #include <QBackingStore>
 #include <QPaintEngine>
@@ -7,14 +7,20 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include <string>
-
 #include "config/uPreferences.h"
 #include "display/DisplayPainter.h"
 #include "display/main.h"
 #include "services/uFileHelpers.h"
 
 namespace lumaren {
+
+void TfmMain::ContentChanged(TRedraw when) {
+  if (when == TRedraw::rdWhenSettled) {
+    tmrResize->SetEnabled(true);
+  } else {
+    UpdateDisplay();
+  }
+}
 
 void TfmMain::UpdateDisplay() {
   FLaidOutSize = size();
@@ -50,30 +56,19 @@ void TfmMain::FrameTimerTick() {
 void TfmMain::RequestPaint() { update(FShownFrame.ChangedRegion(CurrentFrame(CurrentLook()))); }
 
 TDisplayLook TfmMain::CurrentLook() const {
-  return Prefs ? ResolveDisplayLook(*FDisplayLineList, Prefs->BgColour, Prefs->FontColour, Prefs->FontName,
-                                    FFlashState)
-               : ResolveDisplayLook(*FDisplayLineList, CON_BgColourDefault, CON_FontColourDefault,
-                                    CON_FontNameDefault, FFlashState);
+  return Prefs ? ResolveDisplayLook(FNode->DisplayLineList(), Prefs->BgColour, Prefs->FontColour, Prefs->FontName,
+                                    FNode->FlashState())
+               : ResolveDisplayLook(FNode->DisplayLineList(), CON_BgColourDefault, CON_FontColourDefault,
+                                    CON_FontNameDefault, FNode->FlashState());
 }
 
 TFrame TfmMain::CurrentFrame(const TDisplayLook& look) {
-  if (size() == FLaidOutSize) return DisplayFrame(*this, rect(), *FDisplayLineList, look, &FTextMeasures);
+  if (size() == FLaidOutSize) return DisplayFrame(*this, rect(), FNode->DisplayLineList(), look, &FTextMeasures);
   TFrame frame;
   frame.Size = size();
   frame.PixelRatio = devicePixelRatioF();
   frame.WindowColour = look.WindowColour.rgba();
   return frame;
-}
-
-void TfmMain::DefaultScreen() {
-  FDisplayLineList->Clear();
-  auto line = std::make_unique<TDisplayLine>();
-  const std::string nodeName = Prefs ? Prefs->NodeName() : std::string();
-  const std::int32_t group = Prefs ? Prefs->Group() : 0;
-  line->TextCentre = ProductName() + "\r\n" + "Version: " + ProductVersion() + "\r\n" + "Node: " + nodeName +
-                     "\r\n" + "Group: " + std::to_string(group) + "\r\n" + "Waiting to connect...";
-  FDisplayLineList->Add(std::move(line));
-  tmrResize->SetEnabled(true);
 }
 
 void TfmMain::paintEvent(QPaintEvent* event) {
@@ -90,7 +85,7 @@ void TfmMain::paintEvent(QPaintEvent* event) {
   // covered or hidden, shows the current content; only while a new size
   // waits for the resize timer's redraw does the background stand alone.
   if (frame.LaidOut) {
-    PaintDisplay(painter, rect(), event->region(), *FDisplayLineList, look, &FTextMeasures);
+    PaintDisplay(painter, rect(), event->region(), FNode->DisplayLineList(), look, &FTextMeasures);
   } else {
     painter.fillRect(rect(), look.WindowColour);
   }
@@ -108,21 +103,6 @@ void TfmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void TfmMain::FormResize() { tmrResize->SetEnabled(true); }
-
-void TfmMain::tmrFlashTimer() {
-  FFlashState = !FFlashState;
-  UpdateDisplay();
-}
-
-void TfmMain::tmrExpiryTimer() {
-  tmrExpiry->SetEnabled(false);
-  tmrFlash->SetEnabled(false);
-  while (FDisplayLineList->Count() > 0) FDisplayLineList->Delete(FDisplayLineList->Count() - 1);
-  // Style, font name and font colour stay; only the background returns to
-  // the preference.
-  FDisplayLineList->BgColour = clNone;
-  UpdateDisplay();
-}
 
 void TfmMain::tmrResizeTimer() {
   tmrResize->SetEnabled(false);
