@@ -48,6 +48,9 @@ class TQelFormState {
   // Copies every field, the window reference included.
   void Assign(const TQelFormState& source);
 
+  // Whether the window exists, so that StateLoad and StateSave have one to
+  // work on.
+  bool HasWindow() const { return FFormPtr && *FFormPtr; }
   // Applies the fields to the window; a window left off every monitor goes
   // to the top left corner of the primary one.
   void StateLoad();

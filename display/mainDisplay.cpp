@@ -1,13 +1,11 @@
-// The main window's drawing: the redraw, the default screen and the flash,
-// expiry and resize timers.
+// The main window's painting: the redraw of the node's content, paced to
+// the display's frames, and the resize timer.
 
 #include <QBackingStore>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
-
-#include <string>
 
 #include "config/uPreferences.h"
 #include "display/main.h"
@@ -17,6 +15,14 @@
 #include "services/uFileHelpers.h"
 
 namespace lumaren {
+
+void TfmMain::ContentChanged(TRedraw when) {
+  if (when == TRedraw::rdWhenSettled) {
+    tmrResize->SetEnabled(true);
+  } else {
+    UpdateDisplay();
+  }
+}
 
 void TfmMain::UpdateDisplay() {
   FLaidOutSize = size();
@@ -52,17 +58,17 @@ void TfmMain::FrameTimerTick() {
 void TfmMain::RequestPaint() { update(platform::ToQRegion(FShownFrame.ChangedRegion(CurrentFrame(CurrentLook())))); }
 
 TDisplayLook TfmMain::CurrentLook() const {
-  return Prefs ? ResolveDisplayLook(*FDisplayLineList, Prefs->BgColour, Prefs->FontColour, Prefs->FontName,
-                                    FFlashState)
-               : ResolveDisplayLook(*FDisplayLineList, CON_BgColourDefault, CON_FontColourDefault,
-                                    CON_FontNameDefault, FFlashState);
+  return Prefs ? ResolveDisplayLook(FNode->DisplayLineList(), Prefs->BgColour, Prefs->FontColour, Prefs->FontName,
+                                    FNode->FlashState())
+               : ResolveDisplayLook(FNode->DisplayLineList(), CON_BgColourDefault, CON_FontColourDefault,
+                                    CON_FontNameDefault, FNode->FlashState());
 }
 
 TFrame TfmMain::CurrentFrame(const TDisplayLook& look) {
   // Outside a paint the window is measured, not drawn on.
   platform::TQtTextCanvas canvas(*this);
   if (size() == FLaidOutSize) {
-    return DisplayFrame(canvas, platform::FromQRect(rect()), *FDisplayLineList, look, &FTextMeasures);
+    return DisplayFrame(canvas, platform::FromQRect(rect()), FNode->DisplayLineList(), look, &FTextMeasures);
   }
   TFrame frame;
   frame.Width = width();
@@ -70,17 +76,6 @@ TFrame TfmMain::CurrentFrame(const TDisplayLook& look) {
   frame.Device = canvas.DeviceContext();
   frame.WindowColour = look.WindowColour;
   return frame;
-}
-
-void TfmMain::DefaultScreen() {
-  FDisplayLineList->Clear();
-  auto line = std::make_unique<TDisplayLine>();
-  const std::string nodeName = Prefs ? Prefs->NodeName() : std::string();
-  const std::int32_t group = Prefs ? Prefs->Group() : 0;
-  line->TextCentre = ProductName() + "\r\n" + "Version: " + ProductVersion() + "\r\n" + "Node: " + nodeName +
-                     "\r\n" + "Group: " + std::to_string(group) + "\r\n" + "Waiting to connect...";
-  FDisplayLineList->Add(std::move(line));
-  tmrResize->SetEnabled(true);
 }
 
 void TfmMain::paintEvent(QPaintEvent* event) {
@@ -100,7 +95,7 @@ void TfmMain::paintEvent(QPaintEvent* event) {
     // covered or hidden, shows the current content; only while a new size
     // waits for the resize timer's redraw does the background stand alone.
     if (frame.LaidOut) {
-      PaintDisplay(canvas, frame.Rect(), region, *FDisplayLineList, look, &FTextMeasures);
+      PaintDisplay(canvas, frame.Rect(), region, FNode->DisplayLineList(), look, &FTextMeasures);
     } else {
       canvas.FillRect(frame.Rect(), look.WindowColour);
     }
@@ -119,21 +114,6 @@ void TfmMain::resizeEvent(QResizeEvent* event) {
 }
 
 void TfmMain::FormResize() { tmrResize->SetEnabled(true); }
-
-void TfmMain::tmrFlashTimer() {
-  FFlashState = !FFlashState;
-  UpdateDisplay();
-}
-
-void TfmMain::tmrExpiryTimer() {
-  tmrExpiry->SetEnabled(false);
-  tmrFlash->SetEnabled(false);
-  while (FDisplayLineList->Count() > 0) FDisplayLineList->Delete(FDisplayLineList->Count() - 1);
-  // Style, font name and font colour stay; only the background returns to
-  // the preference.
-  FDisplayLineList->BgColour = clNone;
-  UpdateDisplay();
-}
 
 void TfmMain::tmrResizeTimer() {
   tmrResize->SetEnabled(false);

@@ -31,6 +31,11 @@ std::string MessageText(const pugi::xml_document& doc);
 
 // ---- Reading ------------------------------------------------------------
 
+// The one error a reader of datagrams reports for any datagram it could not
+// take, whatever went wrong: the display's log entry and the controller
+// list's error event.
+inline constexpr const char* CON_XMLReadError = "XML message read error";
+
 // A received datagram, parsed. The document owns the nodes, so the record is
 // neither copied nor moved once read.
 struct TReceivedMessage {

@@ -1,13 +1,17 @@
 #pragma once
 // The messages a controller sends to one node, as plain functions from their
 // arguments to the document's text, so they are built and checked without a
-// socket. Every one keeps its document within one datagram.
+// socket. Every one keeps its document within one datagram. The node's
+// reading of the parameters message stands beside its writers.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "protocol/uDeviceNode.h"
+#include "protocol/uXMLHelpers.h"
 
 namespace lumaren {
 
@@ -36,5 +40,39 @@ std::string SetDisplayStateMessage(TWindowState state);
 // something other than what was asked for. A text XML cannot carry raises
 // EXMLError, a negative colour other than clNone std::range_error.
 std::string DisplayDataMessage(const TDisplayLineList& content);
+
+// ---- Reading ------------------------------------------------------------
+
+struct TReceivedMessage;
+
+// What a type 4 message asks for. An element the message lacks is empty; an
+// attribute the element lacks is empty; an integer attribute that is present
+// but does not convert holds the value named beside it.
+struct TParamsSet {
+  struct TNodeParams {
+    std::optional<std::string> Name;  // line breaks decoded
+    std::optional<std::int32_t> Group;  // 0
+  };
+  struct TFontParams {
+    std::optional<std::string> Name;
+    std::optional<TColor> FontColour;  // white
+    std::optional<TColor> BackgroundColour;  // black
+  };
+  struct TWindowParams {
+    std::optional<TWindowState> State;  // normal; any other number too
+    std::optional<std::int32_t> Top;     // 0
+    std::optional<std::int32_t> Left;    // 0
+    std::optional<std::int32_t> Height;  // 100
+    std::optional<std::int32_t> Width;   // 100
+  };
+  std::optional<TNodeParams> Node;
+  std::optional<TFontParams> Font;
+  std::optional<TWindowParams> Window;
+};
+
+// The first "Node", "Font" and "Window" elements among the root's children.
+// The font colour is "FontColour", as in the preferences file and the
+// "Display" element; "TextColour" is read when "FontColour" is absent.
+TParamsSet ReadParamsSet(const TReceivedMessage& message);
 
 }  // namespace lumaren

@@ -34,8 +34,6 @@ inline constexpr int CON_NodeExpiryInterval = 100;
 // The range SetNodeTimeout keeps the timeout in, in milliseconds.
 inline constexpr int CON_NodeTimeoutMin = 1000;
 inline constexpr int CON_NodeTimeoutMax = 60000;
-// What the error event reports for any datagram the list could not take.
-inline constexpr const char* CON_XMLReadError = "XML message read error";
 
 // A node as a controller knows it. Its identity is the pair IPAddress and
 // NodePort: the source address and port of its announcements.

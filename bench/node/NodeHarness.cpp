@@ -48,12 +48,10 @@
 #include <vector>
 
 #include "BenchUtil.h"
+#include "display/RunLumaren.h"
 #include "display/main.h"
 #include "protocol/uDeviceNode.h"
 #include "services/uLogs.h"
-
-// display/Lumaren.cpp's main, renamed by the build for this program.
-int LumarenProgramMain(int argc, char* argv[]);
 
 namespace {
 
@@ -155,7 +153,7 @@ THarnessState* G = nullptr;
 
 
 std::int64_t ShownSeq() {
-  const TDisplayLineList& list = G->Window->DisplayLineList();
+  const TDisplayLineList& list = G->Window->Node().DisplayLineList();
   return list.Count() > 0 ? SeqOfText(list.Items(0).TextCentre) : -1;
 }
 
@@ -334,7 +332,7 @@ class THarness : public QObject {
       Report("first_paint_ns", static_cast<double>(end));
     }
     // The default screen is drawn once the resize timer has fired.
-    if (!G->Window->tmrResize->Enabled() && G->Window->DisplayLineList().Count() > 0) {
+    if (!G->Window->tmrResize->Enabled() && G->Window->Node().DisplayLineList().Count() > 0) {
       Report("first_content_paint_ns", static_cast<double>(end));
       QTimer::singleShot(0, G->Window, [] { G->Window->close(); });
       G->Config.Mode = "traced";
@@ -351,7 +349,7 @@ class THarness : public QObject {
     TfmMain* window = G->Window;
     UDPServer->SetOnRead([window](const platform::TUDPDatagram& datagram) {
       const std::int64_t start = NowNanos();
-      window->UDPRead(datagram);
+      window->Node().UDPRead(datagram);
       const std::int64_t cost = NowNanos() - start;
       const std::int64_t index = G->Handled.load();
       if (G->Config.Mode == "soak") {
@@ -488,7 +486,7 @@ int main(int argc, char* argv[]) {
   }
   qAddPreRoutine(InstallHarness);
   char* programArgv[] = {argv[0], nullptr};
-  const int status = LumarenProgramMain(1, programArgv);
+  const int status = RunLumaren(1, programArgv);
   if (state.Sender.joinable()) state.Sender.join();
   if (c.Mode != "trace" && c.Mode != "traced") ReportResults();
   G = nullptr;

@@ -18,15 +18,18 @@
 #include <vector>
 
 #include "config/uPreferences.h"
+#include "display/uDisplayNode.h"
 #include "display/uMessageDispatch.h"
 #include "fuzz/FuzzEntries.h"
 #include "fuzz/FuzzText.h"
 #include "protocol/uDatagramText.h"
 #include "protocol/uMessage.h"
 #include "services/uLogs.h"
-#include "support/TFakeMessageHost.h"
+#include "support/TFakeDisplayView.h"
+#include "support/TFakeFormWindow.h"
 #include "support/TLogCapture.h"
 #include "support/TManualClock.h"
+#include "support/TTempDir.h"
 
 namespace lumaren::fuzz {
 namespace {
@@ -93,16 +96,21 @@ struct THostState {
   std::string Rest;
 };
 
-THostState StateOf(const test::TFakeMessageHost& host) {
+const test::TManualThreadTimer& Manual(const std::unique_ptr<platform::TThreadTimer>& timer) {
+  return dynamic_cast<const test::TManualThreadTimer&>(*timer);
+}
+
+THostState StateOf(const TDisplayNode& node, const test::TFakeDisplayView& view, const test::TFakeFormWindow& window) {
   THostState state;
-  state.Content = DisplayListText(host.List);
-  state.Draws = host.Draws.size();
-  state.Expiry = TimerText(*host.Expiry);
+  state.Content = DisplayListText(node.DisplayLineList());
+  state.Draws = view.Draws.size();
+  state.Expiry = TimerText(Manual(node.tmrExpiry));
+  const TLocalDeviceNode& local = node.LocalNode();
   std::ostringstream s;
-  s << "flash " << TimerText(*host.Flash) << " phase " << host.FlashState << "; close " << TimerText(*host.Close)
-    << " closed " << host.CloseCount << "; window states " << host.WindowStates.size() << " calls "
-    << host.Window.Calls.size() << "; settings " << host.SettingsShown.size() << "; node '" << host.Node.NodeName
-    << "' " << host.Node.Group << " " << host.Node.Refresh << "; prefs '" << Prefs->NodeName() << "' "
+  s << "flash " << TimerText(Manual(node.tmrFlash)) << " phase " << node.FlashState() << "; close "
+    << TimerText(Manual(node.tmrClose)) << " closed " << view.Closes << "; window states "
+    << view.WindowStates.size() << " calls " << window.Calls.size() << "; settings " << view.SettingsShown.size()
+    << "; node '" << local.NodeName << "' " << local.Group << " " << local.Refresh << "; prefs '" << Prefs->NodeName() << "' "
     << Prefs->Group() << " '" << Prefs->FontName << "' " << Prefs->FontColour << " " << Prefs->BgColour;
   const TQelFormState& pos = Prefs->MainFormPos;
   s << " pos " << pos.Top << "," << pos.Left << "," << pos.Height << "," << pos.Width;
@@ -182,22 +190,21 @@ class TDatagramRig final : public TFuzzRig {
 
   void Run(std::string_view bytes) override {
     test::TManualClock clock;
-    test::TFakeMessageHost host(clock);
-    platform::TFormWindow* slot = &host.Window;
+    test::TFakeFormWindow window;
+    test::TFakeDisplayView view;
+    view.Calls = &window.Calls;
+    platform::TFormWindow* slot = &window;
     const TPreferencesScope prefs(&slot);
-    host.Node.SetDeviceType(TDeviceType::dtDisplay);
-    host.Node.AppName = "Lumaren";
-    host.Node.AppVersion = "1.0.4.0";
-    host.Node.NodeName = Prefs->NodeName();
-    host.Node.Group = Prefs->Group();
-
     auto ownedStore = std::make_unique<TFuzzStore>();
     const TFuzzStore& store = *ownedStore;
-    TMessageDispatcher dispatcher(host, std::move(ownedStore));
+    TDisplayNode node(view, FHome.Path().string(), clock.Factory(), std::move(ownedStore));
+    view.Node = &node;
+    node.LocalNode().NodeName = Prefs->NodeName();
+    node.LocalNode().Group = Prefs->Group();
 
-    const THostState before = StateOf(host);
-    dispatcher.UDPRead({std::string(bytes), "10.77.0.9", 40000});
-    const THostState after = StateOf(host);
+    const THostState before = StateOf(node, view, window);
+    node.UDPRead({std::string(bytes), "10.77.0.9", 40000});
+    const THostState after = StateOf(node, view, window);
     const std::vector<TLogEntry> entries = TakeLogEntries();
 
     // Exactly one outcome.
@@ -205,7 +212,7 @@ class TDatagramRig final : public TFuzzRig {
     const bool error = entries.size() == 1 && entries[0].Title == "Error";
     const bool session = entries.size() == 1 && entries[0].Title == "Session";
     if (entries.size() == 1) FuzzCheck(error || session, "an entry titled \"" + entries[0].Title + "\"");
-    if (error) FuzzCheck(entries[0].Text == CON_MessageReadError, "the error entry reads " + entries[0].Text);
+    if (error) FuzzCheck(entries[0].Text == CON_XMLReadError, "the error entry reads " + entries[0].Text);
 
     // Which one, read independently of the handler.
     TReceivedMessage message;
@@ -241,7 +248,7 @@ class TDatagramRig final : public TFuzzRig {
       FuzzCheck(after.Content == DisplayListText(shown),
                 Mismatch("the content of a negative expiry", DisplayListText(shown), after.Content));
       FuzzCheck(after.Draws == before.Draws + 1, "the content of a negative expiry is drawn once");
-      FuzzCheck(!host.Expiry->Enabled(), "a negative expiry leaves the expiry timer off");
+      FuzzCheck(!node.tmrExpiry->Enabled(), "a negative expiry leaves the expiry timer off");
       FuzzCheck(after.Rest == before.Rest, Mismatch("a negative expiry changed the state", before.Rest, after.Rest));
     } else {
       FuzzCheck(session && entries[0].Text == expected,
@@ -249,12 +256,13 @@ class TDatagramRig final : public TFuzzRig {
                          entries.empty() ? std::string("no entry") : entries[0].Title + " " + entries[0].Text));
     }
 
-    CheckAnnouncement(host.Node);
+    CheckAnnouncement(node.LocalNode());
     clock.Advance(CON_TimeAfterDatagram);
   }
 
  private:
   test::TLogCapture FLog;
+  test::TTempDir FHome;  // the node's configuration folder
 };
 
 }  // namespace

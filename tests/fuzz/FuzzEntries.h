@@ -35,7 +35,7 @@ class TFuzzRig {
 };
 
 // "datagram": bytes as one received datagram, through the message handler
-//   (TMessageDispatcher) with a fake main window, timers on a manual clock, a
+//   (TMessageDispatcher) into the real node with a fake window, timers on a manual clock, a
 //   fake copy store and the real log in a temporary folder.
 // "preferences": bytes as Preferences.xml, then Load, Save and Load again.
 // "display_element": bytes as a document whose root is read as the "Display"

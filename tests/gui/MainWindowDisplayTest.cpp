@@ -41,7 +41,7 @@ class MainWindowDisplayTest : public test::TMainWindowFixture {
   // Replaces the content by lines of centre text, drawn at once.
   void SetContent(std::initializer_list<const char*> centres, TColor bg = clNone, TColor font = clNone,
                   TDisplayStyle style = TDisplayStyle::dsSteady) {
-    TDisplayLineList& list = window->DisplayLineList();
+    TDisplayLineList& list = window->Node().DisplayLineList();
     list.Clear();
     list.BgColour = bg;
     list.FontColour = font;
@@ -67,18 +67,18 @@ class MainWindowDisplayTest : public test::TMainWindowFixture {
 
 TEST_F(MainWindowDisplayTest, TimersStartDisabledWithTheirPeriods) {
   EXPECT_FALSE(window->tmrResize->Enabled());
-  EXPECT_FALSE(window->tmrExpiry->Enabled());
-  EXPECT_FALSE(window->tmrFlash->Enabled());
+  EXPECT_FALSE(window->Node().tmrExpiry->Enabled());
+  EXPECT_FALSE(window->Node().tmrFlash->Enabled());
   EXPECT_EQ(window->tmrResize->Interval(), 100);
-  EXPECT_EQ(window->tmrFlash->Interval(), 500);
-  EXPECT_FALSE(window->FlashState());
+  EXPECT_EQ(window->Node().tmrFlash->Interval(), 500);
+  EXPECT_FALSE(window->Node().FlashState());
 }
 
 TEST_F(MainWindowDisplayTest, TheDefaultScreenIsDrawnAtTheResizeTick) {
   window->show();
   QCoreApplication::processEvents();
-  ASSERT_EQ(window->DisplayLineList().Count(), 1);
-  EXPECT_EQ(window->DisplayLineList().Items(0).TextCentre,
+  ASSERT_EQ(window->Node().DisplayLineList().Count(), 1);
+  EXPECT_EQ(window->Node().DisplayLineList().Items(0).TextCentre,
             "Lumaren\r\nVersion: 1.0.4.0\r\nNode: Lumaren\r\nGroup: 1\r\nWaiting to connect...");
   EXPECT_TRUE(window->tmrResize->Enabled());
 
@@ -104,11 +104,11 @@ TEST_F(MainWindowDisplayTest, TheDefaultScreenNamesTheNodeAndGroupOfThePreferenc
   ShowAndSettle();
   Prefs->SetNodeName("Foyer");
   Prefs->SetGroup(7);
-  window->DefaultScreen();
-  ASSERT_EQ(window->DisplayLineList().Count(), 1);
-  EXPECT_EQ(window->DisplayLineList().Items(0).TextCentre,
+  window->Node().DefaultScreen();
+  ASSERT_EQ(window->Node().DisplayLineList().Count(), 1);
+  EXPECT_EQ(window->Node().DisplayLineList().Items(0).TextCentre,
             "Lumaren\r\nVersion: 1.0.4.0\r\nNode: Foyer\r\nGroup: 7\r\nWaiting to connect...");
-  EXPECT_EQ(window->DisplayLineList().BgColour, clNone) << "the list was cleared";
+  EXPECT_EQ(window->Node().DisplayLineList().BgColour, clNone) << "the list was cleared";
   EXPECT_TRUE(window->tmrResize->Enabled());
 }
 
@@ -138,33 +138,33 @@ TEST_F(MainWindowDisplayTest, ColoursComeFromTheContentOrThePreferences) {
 TEST_F(MainWindowDisplayTest, BlinkHidesTheTextEveryOtherFlashTick) {
   ShowAndSettle();
   SetContent({"Blink"}, clNone, clNone, TDisplayStyle::dsBlink);
-  window->tmrFlash->SetEnabled(true);
+  window->Node().tmrFlash->SetEnabled(true);
   EXPECT_GT(CountPixels(Shot(), kWhite), 500);
 
   clock.Advance(500);
-  EXPECT_TRUE(window->FlashState());
+  EXPECT_TRUE(window->Node().FlashState());
   EXPECT_EQ(CountPixels(Shot(), kBlack), AllPixels()) << "the text is hidden";
 
   clock.Advance(499);
-  EXPECT_TRUE(window->FlashState());
+  EXPECT_TRUE(window->Node().FlashState());
   clock.Advance(1);
-  EXPECT_FALSE(window->FlashState());
+  EXPECT_FALSE(window->Node().FlashState());
   EXPECT_GT(CountPixels(Shot(), kWhite), 500);
 }
 
 TEST_F(MainWindowDisplayTest, AlternateSwapsTheColoursInTheFlashPhase) {
   ShowAndSettle();
   SetContent({"Swap"}, kRedColour, kBlueColour, TDisplayStyle::dsAlternate);
-  window->tmrFlash->SetEnabled(true);
+  window->Node().tmrFlash->SetEnabled(true);
   clock.Advance(500);
-  ASSERT_TRUE(window->FlashState());
+  ASSERT_TRUE(window->Node().FlashState());
   const QImage shot = Shot();
   EXPECT_EQ(QColor(shot.pixel(0, 0)), kBlue);
   EXPECT_GT(CountPixels(shot, kRed), 500) << "the text in the background colour";
 
   // An empty list shows nothing but the window colour, which is now the
   // font colour.
-  TDisplayLineList& list = window->DisplayLineList();
+  TDisplayLineList& list = window->Node().DisplayLineList();
   while (list.Count() > 0) list.Delete(0);
   window->UpdateDisplay();
   EXPECT_EQ(CountPixels(Shot(), kBlue), AllPixels());
@@ -173,16 +173,16 @@ TEST_F(MainWindowDisplayTest, AlternateSwapsTheColoursInTheFlashPhase) {
 TEST_F(MainWindowDisplayTest, ExpiryClearsTheLinesAndTheBackgroundOnly) {
   ShowAndSettle();
   SetContent({"Gone soon"}, kRedColour, kGreenColour, TDisplayStyle::dsBlink);
-  TDisplayLineList& list = window->DisplayLineList();
+  TDisplayLineList& list = window->Node().DisplayLineList();
   list.FontName = "Arial";
   list.ExpiryMilliSecs = 1200;
-  window->tmrExpiry->SetInterval(1200);
-  window->tmrExpiry->SetEnabled(true);
-  window->tmrFlash->SetEnabled(true);
+  window->Node().tmrExpiry->SetInterval(1200);
+  window->Node().tmrExpiry->SetEnabled(true);
+  window->Node().tmrFlash->SetEnabled(true);
 
   clock.Advance(1199);
   EXPECT_EQ(list.Count(), 1);
-  EXPECT_FALSE(window->FlashState());  // toggled at 500 and 1000
+  EXPECT_FALSE(window->Node().FlashState());  // toggled at 500 and 1000
   clock.Advance(1);
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.BgColour, clNone);
@@ -190,23 +190,23 @@ TEST_F(MainWindowDisplayTest, ExpiryClearsTheLinesAndTheBackgroundOnly) {
   EXPECT_EQ(list.FontName, "Arial");
   EXPECT_EQ(list.DisplayStyle, TDisplayStyle::dsBlink);
   EXPECT_EQ(list.ExpiryMilliSecs, 1200);
-  EXPECT_FALSE(window->tmrExpiry->Enabled());
-  EXPECT_FALSE(window->tmrFlash->Enabled());
+  EXPECT_FALSE(window->Node().tmrExpiry->Enabled());
+  EXPECT_FALSE(window->Node().tmrFlash->Enabled());
   EXPECT_EQ(CountPixels(Shot(), kBlack), AllPixels()) << "the preference background";
 
   clock.Advance(2000);
-  EXPECT_FALSE(window->FlashState()) << "no flash ticks after expiry";
+  EXPECT_FALSE(window->Node().FlashState()) << "no flash ticks after expiry";
 }
 
 TEST_F(MainWindowDisplayTest, ExpiryKeepsTheFlashPhase) {
   ShowAndSettle();
   SetContent({"Swap"}, clNone, kBlueColour, TDisplayStyle::dsAlternate);
-  window->tmrExpiry->SetInterval(700);
-  window->tmrExpiry->SetEnabled(true);
-  window->tmrFlash->SetEnabled(true);
+  window->Node().tmrExpiry->SetInterval(700);
+  window->Node().tmrExpiry->SetEnabled(true);
+  window->Node().tmrFlash->SetEnabled(true);
   clock.Advance(700);
-  EXPECT_EQ(window->DisplayLineList().Count(), 0);
-  EXPECT_TRUE(window->FlashState());
+  EXPECT_EQ(window->Node().DisplayLineList().Count(), 0);
+  EXPECT_TRUE(window->Node().FlashState());
   // Still alternating, in the swapped phase: the empty window shows the
   // font colour.
   EXPECT_EQ(CountPixels(Shot(), kBlue), AllPixels());
@@ -265,7 +265,7 @@ TEST_F(MainWindowDisplayTest, AReExposedWindowShowsItsText) {
   const QImage shot = Shot();
   EXPECT_EQ(QColor(shot.pixel(0, 0)), kRed);
   EXPECT_GT(CountPixels(shot, kGreen), 500);
-  EXPECT_EQ(window->DisplayLineList().Items(0).TextCentre, "Still here") << "showing again is not a first show";
+  EXPECT_EQ(window->Node().DisplayLineList().Items(0).TextCentre, "Still here") << "showing again is not a first show";
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class MainWindowFramePacingTest : public test::TMainWindowFixture {
   }
 
   void Show(const std::string& text) {
-    TDisplayLineList& list = window->DisplayLineList();
+    TDisplayLineList& list = window->Node().DisplayLineList();
     list.Clear();
     auto line = std::make_unique<TDisplayLine>();
     line->TextCentre = text;
@@ -99,8 +99,8 @@ TEST_F(MainWindowFramePacingTest, TheFrameIsCountedFromTheLastPaint) {
 
 TEST_F(MainWindowFramePacingTest, FlashTicksArePaintedAtTheirTick) {
   Show("Blink");
-  window->DisplayLineList().DisplayStyle = TDisplayStyle::dsBlink;
-  window->tmrFlash->SetEnabled(true);
+  window->Node().DisplayLineList().DisplayStyle = TDisplayStyle::dsBlink;
+  window->Node().tmrFlash->SetEnabled(true);
   QCoreApplication::processEvents();
   for (int tick = 1; tick <= 3; ++tick) {
     SCOPED_TRACE(tick);

@@ -37,7 +37,7 @@ class MainWindowRepaintTest : public test::TMainWindowFixture {
   }
 
   void Show(const std::vector<std::string>& centres) {
-    TDisplayLineList& list = window->DisplayLineList();
+    TDisplayLineList& list = window->Node().DisplayLineList();
     list.Clear();
     for (const std::string& centre : centres) {
       auto line = std::make_unique<TDisplayLine>();

@@ -1,6 +1,6 @@
 // The display's reading of received datagrams, driven with datagrams as
-// bytes against a fake main window, timers on a manual clock, the real
-// preferences and the real log, in a temporary current directory.
+// bytes against the real node with a fake window, timers on a manual clock,
+// the real preferences and the real log, in a temporary current directory.
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "config/uPreferences.h"
+#include "display/uDisplayNode.h"
 #include "display/uMessageDispatch.h"
 #include "protocol/uXMLHelpers.h"
-#include "support/TFakeMessageHost.h"
+#include "support/TFakeDisplayView.h"
+#include "support/TFakeFormWindow.h"
 #include "support/TLogCapture.h"
 #include "support/TManualClock.h"
 #include "support/TTempDir.h"
@@ -49,8 +51,9 @@ std::string ReadFile(const fs::path& path) {
 }
 
 // Everything the handler works on, made fresh: the log, the current
-// directory, the preferences (defaults) bound to the fake window, and a
-// handler writing its copy to "UDPRead.xml" there.
+// directory, the preferences (defaults) bound to a fake window, and the
+// real node on timers of a manual clock, writing its copy to "UDPRead.xml"
+// in the current directory.
 class TDispatchRig {
  public:
   TDispatchRig() {
@@ -58,11 +61,13 @@ class TDispatchRig {
     fs::current_path(Cwd.Path());
     PreferencesModuleStart(&Slot);
     Prefs->LoadDefaults();
-    Dispatcher = std::make_unique<TMessageDispatcher>(Host, std::make_unique<TLastMessageFile>());
+    View.Calls = &Window.Calls;
+    Node = std::make_unique<TDisplayNode>(View, Cwd.Path().string(), Clock.Factory());
+    View.Node = Node.get();
     FSessionsBefore = Log.Sessions().size();
   }
   ~TDispatchRig() {
-    Dispatcher.reset();
+    Node.reset();
     PreferencesModuleEnd();
     std::error_code ignored;
     fs::current_path(FPrevious, ignored);
@@ -70,7 +75,7 @@ class TDispatchRig {
   TDispatchRig(const TDispatchRig&) = delete;
   TDispatchRig& operator=(const TDispatchRig&) = delete;
 
-  void Send(const std::string& bytes) { Dispatcher->UDPRead({bytes, "10.77.0.9", 40000}); }
+  void Send(const std::string& bytes) { Node->UDPRead({bytes, "10.77.0.9", 40000}); }
 
   // Session entries written since the rig was made (the log's header left out).
   std::vector<std::string> Sessions() const {
@@ -83,16 +88,19 @@ class TDispatchRig {
   // changed" is one comparison with a readable difference.
   std::string State() const {
     std::ostringstream s;
-    const TDisplayLineList& list = Host.List;
-    s << "draws " << Host.Draws.size() << "; lines";
+    const TDisplayLineList& list = Node->DisplayLineList();
+    s << "draws " << View.Draws.size() << "; lines";
     for (int i = 0; i < list.Count(); ++i) s << " [" << list.Items(i).Text() << "]";
     s << "; style " << static_cast<int>(list.DisplayStyle) << " bg " << list.BgColour << " fg " << list.FontColour
       << " font '" << list.FontName << "' expiry " << list.ExpiryMilliSecs << "\n";
-    for (const auto* t : {Host.Expiry.get(), Host.Flash.get(), Host.Close.get()})
-      s << "timer " << t->Enabled() << "/" << t->Interval() << "/" << t->NextDue() << "\n";
-    s << "flash phase " << Host.FlashState << "; states " << Host.WindowStates.size() << "; window calls "
-      << Host.Window.Calls.size() << "; settings " << Host.SettingsShown.size() << "\n";
-    s << "node '" << Host.Node.NodeName << "' " << Host.Node.Group << " " << Host.Node.Refresh << "\n";
+    for (const auto* t : {Node->tmrExpiry.get(), Node->tmrFlash.get(), Node->tmrClose.get()}) {
+      const auto& timer = dynamic_cast<const test::TManualThreadTimer&>(*t);
+      s << "timer " << timer.Enabled() << "/" << timer.Interval() << "/" << timer.NextDue() << "\n";
+    }
+    s << "flash phase " << Node->FlashState() << "; states " << View.WindowStates.size() << "; window calls "
+      << Window.Calls.size() << "; settings " << View.SettingsShown.size() << "; closes " << View.Closes << "\n";
+    const TLocalDeviceNode& node = Node->LocalNode();
+    s << "node '" << node.NodeName << "' " << node.Group << " " << node.Refresh << "\n";
     const TQelFormState& pos = Prefs->MainFormPos;
     s << "prefs '" << Prefs->NodeName() << "' " << Prefs->Group() << " '" << Prefs->FontName << "' "
       << Prefs->FontColour << " " << Prefs->BgColour << " pos " << pos.Top << "," << pos.Left << "," << pos.Height
@@ -100,12 +108,18 @@ class TDispatchRig {
     return s.str();
   }
 
+  // The manual timer behind one of the node's timers.
+  static const test::TManualThreadTimer& Manual(const std::unique_ptr<platform::TThreadTimer>& timer) {
+    return dynamic_cast<const test::TManualThreadTimer&>(*timer);
+  }
+
   test::TLogCapture Log;
   test::TTempDir Cwd;
   test::TManualClock Clock;
-  test::TFakeMessageHost Host{Clock};
-  platform::TFormWindow* Slot = &Host.Window;
-  std::unique_ptr<TMessageDispatcher> Dispatcher;
+  test::TFakeFormWindow Window;
+  test::TFakeDisplayView View;
+  platform::TFormWindow* Slot = &Window;
+  std::unique_ptr<TDisplayNode> Node;
 
  private:
   fs::path FPrevious;
@@ -128,9 +142,9 @@ struct TOutcomeCase {
 TEST(MessageDispatch, EachDatagramHasExactlyOneOutcome) {
   const std::string connected = "|Connected|";
   const auto showsConnected = [&](TDispatchRig& r) {
-    ASSERT_FALSE(r.Host.Draws.empty());
-    EXPECT_EQ(r.Host.Draws.back().Lines, std::vector<std::string>{connected});
-    EXPECT_TRUE(r.Host.Expiry->Enabled());
+    ASSERT_FALSE(r.View.Draws.empty());
+    EXPECT_EQ(r.View.Draws.back().Lines, std::vector<std::string>{connected});
+    EXPECT_TRUE(r.Node->tmrExpiry->Enabled());
   };
   const std::vector<TOutcomeCase> cases = {
       {"acknowledge without a device", Wrap(R"(<Message Type="2"/>)"),
@@ -144,11 +158,11 @@ TEST(MessageDispatch, EachDatagramHasExactlyOneOutcome) {
       {"shutdown from a display", Wrap(R"(<Message Type="3"/><Device Type="2"/>)"),
        "Shutdown message received from Display", false,
        [](TDispatchRig& r) {
-         EXPECT_TRUE(r.Host.Close->Enabled());
+         EXPECT_TRUE(r.Node->tmrClose->Enabled());
          r.Clock.Advance(99);
-         EXPECT_EQ(r.Host.CloseCount, 0);
+         EXPECT_EQ(r.View.Closes, 0);
          r.Clock.Advance(1);
-         EXPECT_EQ(r.Host.CloseCount, 1);
+         EXPECT_EQ(r.View.Closes, 1);
        }},
       {"params set from device type 7", Wrap(R"(<Message Type="4"/><Device Type="7"/><Node Group="9"/>)"),
        "Params Set message received from Undefined", false,
@@ -157,8 +171,8 @@ TEST(MessageDispatch, EachDatagramHasExactlyOneOutcome) {
        Wrap(R"(<Message Type="6"/><Device Type="abc"/><Display><Line Centre="Hi"/></Display>)"),
        "Display data message received from Undefined", false,
        [](TDispatchRig& r) {
-         ASSERT_EQ(r.Host.List.Count(), 1);
-         EXPECT_EQ(r.Host.List.Items(0).TextCentre, "Hi");
+         ASSERT_EQ(r.Node->DisplayLineList().Count(), 1);
+         EXPECT_EQ(r.Node->DisplayLineList().Items(0).TextCentre, "Hi");
        }},
       {"message type with blanks before it", Wrap(R"(<Message Type=" 3"/>)"),
        "Shutdown message received from Undefined", false, nullptr},
@@ -233,40 +247,40 @@ TEST(MessageDispatch, ExpiryCountsFromTheLatestContent) {
   rig.Send(Wrap(R"(<Message Type="6"/><Display Expiry="5000"><Line Centre="First"/></Display>)"));
   rig.Clock.Advance(2000);
   rig.Send(Wrap(R"(<Message Type="6"/><Display Expiry="5000"><Line Centre="Second"/></Display>)"));
-  EXPECT_EQ(rig.Host.Expiry->NextDue(), 7000);
+  EXPECT_EQ(rig.Manual(rig.Node->tmrExpiry).NextDue(), 7000);
   rig.Clock.Advance(4999);  // past the first message's five seconds
-  ASSERT_EQ(rig.Host.List.Count(), 1);
-  EXPECT_EQ(rig.Host.List.Items(0).TextCentre, "Second");
+  ASSERT_EQ(rig.Node->DisplayLineList().Count(), 1);
+  EXPECT_EQ(rig.Node->DisplayLineList().Items(0).TextCentre, "Second");
   rig.Clock.Advance(1);
-  EXPECT_EQ(rig.Host.List.Count(), 0);
-  EXPECT_FALSE(rig.Host.Expiry->Enabled());
-  EXPECT_TRUE(rig.Host.Draws.back().Lines.empty());
+  EXPECT_EQ(rig.Node->DisplayLineList().Count(), 0);
+  EXPECT_FALSE(rig.Node->tmrExpiry->Enabled());
+  EXPECT_TRUE(rig.View.Draws.back().Lines.empty());
 }
 
 TEST(MessageDispatch, ContentWithoutExpiryStays) {
   TDispatchRig rig;
   rig.Send(Wrap(R"(<Message Type="6"/><Display Expiry="1000"><Line Centre="Short"/></Display>)"));
   rig.Send(Wrap(R"(<Message Type="6"/><Display><Line Centre="Long"/></Display>)"));
-  EXPECT_FALSE(rig.Host.Expiry->Enabled());
+  EXPECT_FALSE(rig.Node->tmrExpiry->Enabled());
   rig.Clock.Advance(60000);
-  ASSERT_EQ(rig.Host.List.Count(), 1);
-  EXPECT_EQ(rig.Host.List.Items(0).TextCentre, "Long");
+  ASSERT_EQ(rig.Node->DisplayLineList().Count(), 1);
+  EXPECT_EQ(rig.Node->DisplayLineList().Items(0).TextCentre, "Long");
 }
 
 TEST(MessageDispatch, FlashTimerFollowsTheStyleAndKeepsItsRhythm) {
   TDispatchRig rig;
   rig.Send(Wrap(R"(<Message Type="6"/><Display DisplayStyle="1"><Line Centre="Blink"/></Display>)"));
-  EXPECT_TRUE(rig.Host.Flash->Enabled());
+  EXPECT_TRUE(rig.Node->tmrFlash->Enabled());
   rig.Clock.Advance(700);  // one tick at 500, the next due at 1000
-  EXPECT_TRUE(rig.Host.FlashState);
+  EXPECT_TRUE(rig.Node->FlashState());
   rig.Send(Wrap(R"(<Message Type="6"/><Display DisplayStyle="2"><Line Centre="Alternate"/></Display>)"));
-  EXPECT_EQ(rig.Host.Flash->NextDue(), 1000);
-  EXPECT_TRUE(rig.Host.Draws.back().FlashState) << "the phase is not reset by new content";
+  EXPECT_EQ(rig.Manual(rig.Node->tmrFlash).NextDue(), 1000);
+  EXPECT_TRUE(rig.View.Draws.back().FlashState) << "the phase is not reset by new content";
   rig.Send(Wrap(R"(<Message Type="6"/><Display DisplayStyle="0"><Line Centre="Steady"/></Display>)"));
-  EXPECT_FALSE(rig.Host.Flash->Enabled());
-  const auto draws = rig.Host.Draws.size();
+  EXPECT_FALSE(rig.Node->tmrFlash->Enabled());
+  const auto draws = rig.View.Draws.size();
   rig.Clock.Advance(5000);
-  EXPECT_EQ(rig.Host.Draws.size(), draws);
+  EXPECT_EQ(rig.View.Draws.size(), draws);
 }
 
 TEST(MessageDispatch, NegativeExpiryShowsTheContentAndReportsAnError) {
@@ -275,16 +289,16 @@ TEST(MessageDispatch, NegativeExpiryShowsTheContentAndReportsAnError) {
   rig.Clock.Advance(200);
   const auto sessions = rig.Sessions();
   rig.Send(Wrap(R"(<Message Type="6"/><Display Expiry="-5" DisplayStyle="0"><Line Centre="New"/></Display>)"));
-  ASSERT_FALSE(rig.Host.Draws.empty());
-  EXPECT_EQ(rig.Host.Draws.back().Lines, std::vector<std::string>{"|New|"});
+  ASSERT_FALSE(rig.View.Draws.empty());
+  EXPECT_EQ(rig.View.Draws.back().Lines, std::vector<std::string>{"|New|"});
   EXPECT_EQ(rig.Errors(), CON_ReadError);
   EXPECT_EQ(rig.Sessions(), sessions);
-  EXPECT_FALSE(rig.Host.Expiry->Enabled());
-  EXPECT_TRUE(rig.Host.Flash->Enabled()) << "the flash timer keeps its earlier state";
-  EXPECT_EQ(rig.Host.Flash->NextDue(), 500);
+  EXPECT_FALSE(rig.Node->tmrExpiry->Enabled());
+  EXPECT_TRUE(rig.Node->tmrFlash->Enabled()) << "the flash timer keeps its earlier state";
+  EXPECT_EQ(rig.Manual(rig.Node->tmrFlash).NextDue(), 500);
   rig.Clock.Advance(10000);
-  ASSERT_EQ(rig.Host.List.Count(), 1) << "the content does not expire";
-  EXPECT_EQ(rig.Host.List.Items(0).TextCentre, "New");
+  ASSERT_EQ(rig.Node->DisplayLineList().Count(), 1) << "the content does not expire";
+  EXPECT_EQ(rig.Node->DisplayLineList().Items(0).TextCentre, "New");
 }
 
 // ---- Acknowledge ----------------------------------------------------------
@@ -294,23 +308,23 @@ TEST(MessageDispatch, AcknowledgeOverBlinkingContentShowsConnectedForASecond) {
   rig.Send(Wrap(R"(<Message Type="6"/><Display DisplayStyle="1">)"
                 R"(<Font Name="Arial" BGColour="0000FF" FontColour="00FF00"/><Line Centre="Blink"/></Display>)"));
   rig.Clock.Advance(500);
-  ASSERT_TRUE(rig.Host.FlashState);
+  ASSERT_TRUE(rig.Node->FlashState());
   rig.Send(Wrap(R"(<Message Type="2"/><Device Type="1"/>)"));
-  const test::TDrawnContent& shown = rig.Host.Draws.back();
+  const test::TDrawnContent& shown = rig.View.Draws.back();
   EXPECT_EQ(shown.Lines, std::vector<std::string>{"|Connected|"});
   EXPECT_EQ(shown.Style, TDisplayStyle::dsSteady);
   EXPECT_EQ(shown.BgColour, clNone);
   EXPECT_EQ(shown.FontColour, clNone);
   EXPECT_EQ(shown.FontName, "");
-  EXPECT_TRUE(rig.Host.Expiry->Enabled());
-  EXPECT_EQ(rig.Host.Expiry->Interval(), 1000);
-  EXPECT_EQ(rig.Host.Expiry->NextDue(), 1500);
-  EXPECT_TRUE(rig.Host.Flash->Enabled()) << "left to the expiry to stop";
+  EXPECT_TRUE(rig.Node->tmrExpiry->Enabled());
+  EXPECT_EQ(rig.Node->tmrExpiry->Interval(), 1000);
+  EXPECT_EQ(rig.Manual(rig.Node->tmrExpiry).NextDue(), 1500);
+  EXPECT_TRUE(rig.Node->tmrFlash->Enabled()) << "left to the expiry to stop";
   rig.Clock.Advance(1000);
-  EXPECT_EQ(rig.Host.List.Count(), 0);
-  EXPECT_TRUE(rig.Host.Draws.back().Lines.empty());
-  EXPECT_FALSE(rig.Host.Expiry->Enabled());
-  EXPECT_FALSE(rig.Host.Flash->Enabled());
+  EXPECT_EQ(rig.Node->DisplayLineList().Count(), 0);
+  EXPECT_TRUE(rig.View.Draws.back().Lines.empty());
+  EXPECT_FALSE(rig.Node->tmrExpiry->Enabled());
+  EXPECT_FALSE(rig.Node->tmrFlash->Enabled());
 }
 
 TEST(MessageDispatch, AcknowledgeKeepsARunningOneSecondExpiry) {
@@ -318,12 +332,12 @@ TEST(MessageDispatch, AcknowledgeKeepsARunningOneSecondExpiry) {
   rig.Send(Wrap(R"(<Message Type="2"/>)"));
   rig.Clock.Advance(600);
   rig.Send(Wrap(R"(<Message Type="2"/>)"));
-  EXPECT_EQ(rig.Host.Expiry->NextDue(), 1000);
+  EXPECT_EQ(rig.Manual(rig.Node->tmrExpiry).NextDue(), 1000);
   // A running expiry of another length starts a new second.
   rig.Send(Wrap(R"(<Message Type="6"/><Display Expiry="5000"><Line Centre="X"/></Display>)"));
   rig.Clock.Advance(100);
   rig.Send(Wrap(R"(<Message Type="2"/>)"));
-  EXPECT_EQ(rig.Host.Expiry->NextDue(), 1700);
+  EXPECT_EQ(rig.Manual(rig.Node->tmrExpiry).NextDue(), 1700);
 }
 
 // ---- ParamsSet: node ------------------------------------------------------
@@ -350,14 +364,14 @@ TEST(MessageDispatch, ParamsSetNodeGoesThroughThePreferences) {
     rig.Send(Wrap(R"(<Message Type="4"/>)" + c.NodeElement));
     EXPECT_EQ(Prefs->NodeName(), c.PrefsName);
     EXPECT_EQ(Prefs->Group(), c.PrefsGroup);
-    EXPECT_TRUE(rig.Host.Node.Refresh);
+    EXPECT_TRUE(rig.Node->LocalNode().Refresh);
     if (c.NodeElement.find("Name") != std::string::npos) {
-      EXPECT_EQ(rig.Host.Node.NodeName, c.PrefsName);
+      EXPECT_EQ(rig.Node->LocalNode().NodeName, c.PrefsName);
     }
     if (c.NodeElement.find("Group") != std::string::npos) {
-      EXPECT_EQ(rig.Host.Node.Group, c.PrefsGroup);
+      EXPECT_EQ(rig.Node->LocalNode().Group, c.PrefsGroup);
     }
-    EXPECT_TRUE(rig.Host.Draws.empty()) << "a node element alone does not redraw";
+    EXPECT_TRUE(rig.View.Draws.empty()) << "a node element alone does not redraw";
     EXPECT_EQ(rig.Sessions(), std::vector<std::string>{"Params Set message received from Undefined"});
   }
 }
@@ -370,10 +384,10 @@ TEST(MessageDispatch, NodeNameWithControlCharactersIsKeptAndAnnounced) {
   rig.Send(Wrap(R"(<Message Type="4"/><Node Name="&#9;A&#9;B&#xD;&#xA;C&#xD;D&#x7F;E&#x85;F&#xA;&#x7F;"/>)"));
   const std::string stored = "A\tB\r\nC\rD\x7F" "E\xC2\x85" "F";
   EXPECT_EQ(Prefs->NodeName(), stored);
-  EXPECT_EQ(rig.Host.Node.NodeName, stored);
+  EXPECT_EQ(rig.Node->LocalNode().NodeName, stored);
   EXPECT_EQ(rig.Errors(), CON_NoEntries);
 
-  const std::string announcement = rig.Host.Node.BuildAnnouncement();
+  const std::string announcement = rig.Node->LocalNode().BuildAnnouncement();
   pugi::xml_document doc;
   ASSERT_NO_THROW(LoadXMLText(doc, announcement)) << announcement;
   EXPECT_EQ(GetXMLAtt(FindXMLChild(doc.document_element(), "Node"), "Name", "?"), stored);
@@ -389,8 +403,8 @@ TEST(MessageDispatch, NodeNameWithControlCharactersIsKeptAndAnnounced) {
 TEST(MessageDispatch, NodeWithoutAttributesLeavesTheNodeAlone) {
   TDispatchRig rig;
   rig.Send(Wrap(R"(<Message Type="4"/><Node/>)"));
-  EXPECT_FALSE(rig.Host.Node.Refresh);
-  EXPECT_EQ(rig.Host.Node.NodeName, "");
+  EXPECT_FALSE(rig.Node->LocalNode().Refresh);
+  EXPECT_EQ(rig.Node->LocalNode().NodeName, "");
   EXPECT_EQ(Prefs->NodeName(), "Lumaren");
 }
 
@@ -429,7 +443,7 @@ TEST(MessageDispatch, ParamsSetFontSetsThePreferencesAndRedraws) {
     EXPECT_EQ(Prefs->FontName, c.FontName);
     EXPECT_EQ(Prefs->FontColour, c.FontColour);
     EXPECT_EQ(Prefs->BgColour, c.BgColour);
-    EXPECT_EQ(rig.Host.Draws.size(), 1u);
+    EXPECT_EQ(rig.View.Draws.size(), 1u);
     EXPECT_EQ(rig.Sessions(), std::vector<std::string>{"Params Set message received from Undefined"});
   }
 }
@@ -475,15 +489,15 @@ TEST(MessageDispatch, ParamsSetWindowAppliesTheWholeStoredPlacement) {
     pos.Height = 300;
     pos.Width = 400;
     pos.Maximised = false;
-    rig.Host.Window.Place({500, 500, 800, 600});
+    rig.Window.Place({500, 500, 800, 600});
     rig.Send(Wrap(R"(<Message Type="4"/><Window )" + c.Attributes + "/>"));
-    EXPECT_EQ(rig.Host.Window.Calls, c.Calls);
-    const test::TFakeRect& r = rig.Host.Window.Restored();
+    EXPECT_EQ(rig.Window.Calls, c.Calls);
+    const test::TFakeRect& r = rig.Window.Restored();
     EXPECT_EQ(r.Left, c.Restored.Left);
     EXPECT_EQ(r.Top, c.Restored.Top);
     EXPECT_EQ(r.Width, c.Restored.Width);
     EXPECT_EQ(r.Height, c.Restored.Height);
-    EXPECT_EQ(rig.Host.Draws.size(), 1u);
+    EXPECT_EQ(rig.View.Draws.size(), 1u);
     EXPECT_EQ(rig.Sessions(), std::vector<std::string>{"Params Set message received from Undefined"});
     EXPECT_EQ(rig.Errors(), CON_NoEntries);
   }
@@ -493,10 +507,10 @@ TEST(MessageDispatch, StoredMaximisedPlacementMaximisesAgain) {
   TDispatchRig rig;
   Prefs->MainFormPos.Maximised = true;
   rig.Send(Wrap(R"(<Message Type="4"/><Window State="0"/>)"));
-  ASSERT_FALSE(rig.Host.Window.Calls.empty());
-  EXPECT_EQ(rig.Host.Window.Calls.front(), "WindowState 0");
-  EXPECT_EQ(rig.Host.Window.Calls.back(), "Maximise");
-  EXPECT_TRUE(rig.Host.Window.Maximised());
+  ASSERT_FALSE(rig.Window.Calls.empty());
+  EXPECT_EQ(rig.Window.Calls.front(), "WindowState 0");
+  EXPECT_EQ(rig.Window.Calls.back(), "Maximise");
+  EXPECT_TRUE(rig.Window.Maximised());
 }
 
 TEST(MessageDispatch, ParamsSetAppliesEverythingInOneMessage) {
@@ -506,8 +520,8 @@ TEST(MessageDispatch, ParamsSetAppliesEverythingInOneMessage) {
   EXPECT_EQ(Prefs->NodeName(), "Hall");
   EXPECT_EQ(Prefs->Group(), 3);
   EXPECT_EQ(Prefs->FontName, "Serif");
-  EXPECT_EQ(rig.Host.Window.Restored().Width, 500);
-  EXPECT_EQ(rig.Host.Draws.size(), 1u) << "one redraw for font and window together";
+  EXPECT_EQ(rig.Window.Restored().Width, 500);
+  EXPECT_EQ(rig.View.Draws.size(), 1u) << "one redraw for font and window together";
   EXPECT_EQ(rig.Sessions(), std::vector<std::string>{"Params Set message received from N/A"});
 }
 
@@ -515,12 +529,12 @@ TEST(MessageDispatch, OpenSettingsDialogShowsTheNewValues) {
   for (const bool open : {true, false}) {
     SCOPED_TRACE(open ? "dialog open" : "dialog closed");
     TDispatchRig rig;
-    rig.Host.SettingsOpen = open;
+    rig.View.SettingsOpen = open;
     rig.Send(Wrap(R"(<Message Type="4"/><Node Name="Renamed"/>)"));
-    EXPECT_EQ(rig.Host.SettingsShown, open ? std::vector<std::string>{"Renamed"} : CON_NoEntries);
+    EXPECT_EQ(rig.View.SettingsShown, open ? std::vector<std::string>{"Renamed"} : CON_NoEntries);
     rig.Send(Wrap(R"(<Message Type="6"/><Display/>)"));
     rig.Send(Wrap(R"(<Message Type="2"/>)"));
-    EXPECT_EQ(rig.Host.SettingsShown.size(), open ? 1u : 0u) << "only a parameter change refreshes it";
+    EXPECT_EQ(rig.View.SettingsShown.size(), open ? 1u : 0u) << "only a parameter change refreshes it";
   }
 }
 
@@ -605,10 +619,10 @@ class TThrowingStore : public TLastMessageStore {
 
 TEST(MessageDispatch, NothingEscapesTheHandler) {
   TDispatchRig rig;
-  TMessageDispatcher dispatcher(rig.Host, std::make_unique<TThrowingStore>());
+  TMessageDispatcher dispatcher(*rig.Node, std::make_unique<TThrowingStore>());
   EXPECT_NO_THROW(dispatcher.UDPRead({Wrap(R"(<Message Type="3"/>)"), "", 0}));
   EXPECT_EQ(rig.Errors(), CON_ReadError);
-  EXPECT_FALSE(rig.Host.Close->Enabled());
+  EXPECT_FALSE(rig.Node->tmrClose->Enabled());
 }
 
 }  // namespace

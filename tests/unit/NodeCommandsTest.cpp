@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -138,6 +139,40 @@ TEST_F(NodeCommands, SetDisplayStateSendsWindowWithStateAlone) {
     const TXMLNode window = read.Payload("Window");
     EXPECT_EQ(std::string(window.attribute("State").value()), std::to_string(ordinal));
     EXPECT_EQ(std::distance(window.attributes_begin(), window.attributes_end()), 1);
+  }
+}
+
+// What the writers write, the node's reader reads back, and nothing else.
+TEST(ParamsSetReader, ReadsWhatTheWritersWrite) {
+  const struct {
+    const char* Why;
+    std::string Text;
+    std::optional<std::string> Name;
+    std::optional<TWindowState> State;
+  } cases[] = {
+      {"a name", SetNameMessage("Stage left"), "Stage left", std::nullopt},
+      {"a name with a line break", SetNameMessage("Two\r\nlines"), "Two\r\nlines", std::nullopt},
+      {"normal", SetDisplayStateMessage(TWindowState::wsNormal), std::nullopt, TWindowState::wsNormal},
+      {"minimised", SetDisplayStateMessage(TWindowState::wsMinimized), std::nullopt, TWindowState::wsMinimized},
+      {"maximised", SetDisplayStateMessage(TWindowState::wsMaximized), std::nullopt, TWindowState::wsMaximized},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Why);
+    TReceivedMessage message;
+    ReadMessage(c.Text, message);
+    EXPECT_EQ(message.Type, TMessageType::mtParamsSet);
+    const TParamsSet params = ReadParamsSet(message);
+    EXPECT_FALSE(params.Font.has_value());
+    EXPECT_EQ(params.Node.has_value(), c.Name.has_value());
+    if (params.Node) {
+      EXPECT_EQ(params.Node->Name, c.Name);
+      EXPECT_FALSE(params.Node->Group.has_value());
+    }
+    EXPECT_EQ(params.Window.has_value(), c.State.has_value());
+    if (params.Window) {
+      EXPECT_EQ(params.Window->State, c.State);
+      EXPECT_FALSE(params.Window->Top || params.Window->Left || params.Window->Height || params.Window->Width);
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The main window with every module it uses started on fakes: a fake UDP
-// server, timers on a hand-moved clock, a recorded keep-awake switch, a fake
-// adapter list, and the program's folders in a temporary place.
+// The main window with every module it uses started on fakes (TNodeModules):
+// a fake UDP server, timers on a hand-moved clock, a recorded keep-awake
+// switch, a fake adapter list, and the program's folders in a temporary
+// place.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,7 @@
 #include <vector>
 
 #include "display/main.h"
-#include "support/TFakeUDPServer.h"
-#include "support/TManualClock.h"
-#include "support/TTempDir.h"
+#include "support/TNodeModules.h"
 
 namespace lumaren::test {
 
@@ -22,24 +21,21 @@ class TMainWindowFixture : public ::testing::Test {
   TMainWindowFixture();
   ~TMainWindowFixture() override;
 
-  // Makes the window (FormCreate runs); tests that need to prepare the
-  // preferences file first call this themselves.
+  // Makes the window (the node's creation runs); tests that need to prepare
+  // the preferences file first call this themselves.
   void CreateWindow();
-  // Shows the window (FormShow runs) and lets the resize timer draw.
+  // Shows the window (the node's first showing runs) and lets the resize
+  // timer draw.
   void ShowAndSettle();
 
-  std::string PreferencesPath() const;
+  std::string PreferencesPath() const { return modules.PreferencesPath(); }
 
-  TTempDir home;
-  TManualClock clock;
-  TFakeUDPServer* udp = nullptr;  // UDPServer, owned by the protocol module
-  std::vector<std::uint32_t> executionStates;
+  TNodeModules modules;
+  TTempDir& home = modules.Home;
+  TManualClock& clock = modules.Clock;
+  TFakeUDPServer*& udp = modules.Udp;
+  std::vector<std::uint32_t>& executionStates = modules.ExecutionStates;
   std::unique_ptr<TfmMain> window;
-
- private:
-  platform::TFormWindow* FMainFormSlot = nullptr;
-  std::string FOldConfigHome;
-  std::string FOldStateHome;
 };
 
 }  // namespace lumaren::test

@@ -12,7 +12,7 @@ TPaintRecorder::TPaintRecorder(TfmMain& window) : FWindow(window) { window.insta
 bool TPaintRecorder::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &FWindow && event->type() == QEvent::Paint) {
     Regions.push_back(static_cast<QPaintEvent*>(event)->region());
-    const TDisplayLineList& list = FWindow.DisplayLineList();
+    const TDisplayLineList& list = FWindow.Node().DisplayLineList();
     Shown.push_back(list.Count() > 0 ? list.Items(0).TextCentre : std::string());
   }
   return false;
