@@ -10,8 +10,8 @@
 
 #include "display/DisplayPainter.h"
 #include "display/uDisplayLine.h"
-#include "e2e/TNodeFixture.h"
-#include "e2e/TScreenFrames.h"
+#include "support/node/TNodeFixture.h"
+#include "support/node/TScreenFrames.h"
 #include "support/qt/TImageInk.h"
 
 namespace lumaren::test {
