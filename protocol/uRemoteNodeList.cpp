@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "protocol/uAnnounce.h"
+#include "protocol/uMessage.h"
 #include "protocol/uNodeCommands.h"
 
 namespace lumaren {
