@@ -3,26 +3,19 @@
 #include <algorithm>
 #include <vector>
 
+#include "protocol/uUtf8.h"
 #include "protocol/uXMLCheck.h"
 
 namespace lumaren {
 
 namespace {
 
-// The length a UTF-8 lead byte announces; 1 for anything that cannot lead.
-std::size_t SequenceLength(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 1;
-}
-
 // Offsets at which text may be cut, 0 and text.size() included.
 std::vector<std::size_t> CutPoints(std::string_view text) {
   std::vector<std::size_t> cuts{0};
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t len = SequenceLength(static_cast<unsigned char>(text[pos]));
+    std::size_t len = Utf8LeadLength(static_cast<unsigned char>(text[pos]));
     if (text.compare(pos, 2, "\r\n") == 0) {
       len = 2;  // one line break, which travels as "&#xD;"
     } else if (text.compare(pos, 5, "&#xD;") == 0) {
@@ -42,11 +35,10 @@ std::string XMLCarriableText(std::string_view text) {
   out.reserve(text.size() + 8);
   std::size_t pos = 0;
   while (pos < text.size()) {
-    const std::size_t len = SequenceLength(static_cast<unsigned char>(text[pos]));
-    const std::string_view one = text.substr(pos, len);
-    if (one.size() == len && IsXMLText(one)) {
-      out.append(one);
-      pos += len;
+    const TUtf8Char c = DecodeUtf8(text, pos);
+    if (c.Length != 0 && IsXMLChar(c.Code)) {
+      out.append(text.substr(pos, c.Length));
+      pos += c.Length;
     } else {
       // One replacement per byte that does not start a good character, so
       // the good characters after a broken sequence survive.

@@ -3,8 +3,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "protocol/uDatagramText.h"
-#include "protocol/uMessage.h"
+#include "protocol/uAnnounce.h"
 
 namespace lumaren {
 
@@ -54,25 +53,7 @@ std::string TDeviceNode::InfoHintStr() const {
 std::string TLocalDeviceNode::BuildAnnouncement() {
   const bool refresh = Refresh;
   Refresh = false;
-  // Our own strict reader refuses characters XML cannot carry, and so would
-  // every other controller's; a name holding one must not hide the node.
-  const std::string appName = XMLCarriableText(AppName);
-  const std::string appVersion = XMLCarriableText(AppVersion);
-  const auto build = [&](const std::string& nodeName) {
-    pugi::xml_document doc;
-    const TXMLNode root = NewMessage(doc, TMessageType::mtAnnounce);
-    if (refresh) AddXMLAtt(FindXMLChild(root, CON_MessageElement), "Refresh", true);
-    const TXMLNode device = AddXMLElement(root, "Device");
-    AddXMLAtt(device, "Type", static_cast<std::int32_t>(DeviceType()));
-    AddXMLAtt(device, "Name", appName);
-    AddXMLAtt(device, "Version", appVersion);
-    const TXMLNode node = AddXMLElement(root, "Node");
-    AddXMLAtt(node, "Name", nodeName);
-    AddXMLAtt(node, "Group", Group);
-    return MessageText(doc);
-  };
-  // Receivers drop longer datagrams, which would make the node invisible.
-  return FitDatagram(XMLCarriableText(NodeName), build);
+  return AnnouncementMessage(AnnouncementOf(*this, refresh));
 }
 
 void TLocalDeviceNode::Announce(std::int32_t APort) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "protocol/uAnnounce.h"
 #include "protocol/uMessage.h"
 #include "protocol/uNodeCommands.h"
 
@@ -133,10 +134,9 @@ void TRemoteDeviceNodeList::ReadAnnouncement(const platform::TUDPDatagram& datag
 }
 
 void TRemoteDeviceNodeList::HandleAnnouncement(const platform::TUDPDatagram& datagram) {
-  TReceivedMessage message;
-  ReadMessage(datagram.Data, message);
-  if (!message.HasMessage() || message.Type != TMessageType::mtAnnounce) return;
-  const bool refresh = GetXMLAtt(message.Message, "Refresh", false);
+  const std::optional<TNodeAnnouncement> announcement = ParseAnnouncement(datagram.Data);
+  if (!announcement) return;
+  const bool refresh = announcement->Refresh;
   const TDateTime now = FNow();
 
   int index = NodeIndex(datagram.PeerIP, datagram.PeerPort);
@@ -163,14 +163,15 @@ void TRemoteDeviceNodeList::HandleAnnouncement(const platform::TUDPDatagram& dat
   }
 
   TRemoteDeviceNode& node = *FItems[static_cast<std::size_t>(index)];
-  if (const TXMLNode device = message.Payload("Device")) {
-    node.SetDeviceType(IntToDeviceType(GetXMLAtt(device, "Type", std::int32_t{0})));
-    node.AppName = GetXMLAtt(device, "Name", "N/A");
-    node.AppVersion = GetXMLAtt(device, "Version", "N/A");
+  // A part the announcement leaves out leaves the node as it was.
+  if (const auto& device = announcement->Device) {
+    node.SetDeviceType(device->Type);
+    node.AppName = device->AppName;
+    node.AppVersion = device->AppVersion;
   }
-  if (const TXMLNode nodeElement = message.Payload("Node")) {
-    node.NodeName = GetXMLAtt(nodeElement, "Name", "N/A");
-    node.Group = GetXMLAtt(nodeElement, "Group", std::int32_t{0});
+  if (const auto& named = announcement->Node) {
+    node.NodeName = named->Name;
+    node.Group = named->Group;
   }
   if (event != TNodeEvent::neInvalid && OnRemoteNodeEvent) OnRemoteNodeEvent(index, event);
 }

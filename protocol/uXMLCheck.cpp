@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/uUtf8.h"
 #include "protocol/uXMLHelpers.h"
 
 namespace lumaren {
@@ -12,43 +13,6 @@ namespace lumaren {
 namespace {
 
 // ---- Characters ---------------------------------------------------------
-
-// Decodes one UTF-8 sequence at text[pos]. Returns its length, or 0 for an
-// overlong form, a surrogate, a value above U+10FFFF or a truncated sequence.
-std::size_t DecodeUTF8(std::string_view text, std::size_t pos, char32_t& cp) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  const std::size_t left = text.size() - pos;
-  const unsigned char b0 = byte(0);
-  if (b0 < 0x80) {
-    cp = b0;
-    return 1;
-  }
-  std::size_t len;
-  char32_t min;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2, min = 0x80, cp = b0 & 0x1F;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3, min = 0x800, cp = b0 & 0x0F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4, min = 0x10000, cp = b0 & 0x07;
-  } else {
-    return 0;  // a continuation byte, C0/C1 (always overlong) or F5..FF
-  }
-  if (left < len) return 0;
-  for (std::size_t i = 1; i < len; ++i) {
-    const unsigned char b = byte(i);
-    if ((b & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
-// The Char production.
-bool IsXMLChar(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
 
 bool IsNameStartChar(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' || c == '_' ||
@@ -83,10 +47,9 @@ std::size_t FindBadChar(std::string_view text) {
       ++pos;
       continue;
     }
-    char32_t cp = 0;
-    const std::size_t len = DecodeUTF8(text, pos, cp);
-    if (len == 0 || !IsXMLChar(cp)) return pos;
-    pos += len;
+    const TUtf8Char c = DecodeUtf8(text, pos);
+    if (c.Length == 0 || !IsXMLChar(c.Code)) return pos;
+    pos += c.Length;
   }
   return std::string_view::npos;
 }
@@ -142,9 +105,9 @@ class TWellFormedChecker {
   }
 
   char32_t PeekCode(std::size_t& len) const {
-    char32_t cp = 0;
-    len = AtEnd() ? 0 : DecodeUTF8(FText, FPos, cp);
-    return len == 0 ? 0 : cp;
+    const TUtf8Char c = AtEnd() ? TUtf8Char{} : DecodeUtf8(FText, FPos);
+    len = c.Length;
+    return c.Code;
   }
 
   std::string_view ReadName() {
@@ -691,12 +654,16 @@ void CheckWellFormedXML(std::string_view text) {
 bool IsXMLName(std::string_view name) {
   std::size_t pos = 0;
   while (pos < name.size()) {
-    char32_t cp = 0;
-    const std::size_t len = DecodeUTF8(name, pos, cp);
-    if (len == 0 || !(pos == 0 ? IsNameStartChar(cp) : IsNameChar(cp))) return false;
-    pos += len;
+    const TUtf8Char c = DecodeUtf8(name, pos);
+    if (c.Length == 0 || !(pos == 0 ? IsNameStartChar(c.Code) : IsNameChar(c.Code))) return false;
+    pos += c.Length;
   }
   return !name.empty();
+}
+
+bool IsXMLChar(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 bool IsXMLText(std::string_view text) { return FindBadChar(text) == std::string_view::npos; }

@@ -22,6 +22,9 @@ void CheckWellFormedXML(std::string_view text);
 
 // True when name matches the XML 1.0 Name production (UTF-8).
 bool IsXMLName(std::string_view name);
+// True for a character XML 1.0 can carry: tab, CR, LF and everything from
+// U+0020 on but surrogates, U+FFFE and U+FFFF.
+bool IsXMLChar(char32_t c);
 // True when text is valid UTF-8 made only of characters XML 1.0 can carry
 // (no NUL, no C0 control but tab, CR and LF, no U+FFFE or U+FFFF).
 bool IsXMLText(std::string_view text);

@@ -1,23 +1,19 @@
 // lumaren-ctl: finds the display nodes on the local network and sends them
 // commands, for people at a terminal and for scripts. The work is done by a
 // session over the protocol module; this block starts the modules, turns
-// SIGINT and SIGTERM into a clean stop and runs the event loop.
+// SIGINT, SIGTERM and SIGHUP into a clean stop (a second signal ends the
+// tool at once) and runs the event loop.
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/VersionInfo.h"
+#include "platform/linux/SignalCloser.h"
 #include "platform/qt/QtThreadTimer.h"
 #include "platform/qt/QtUDPServer.h"
 #include "protocol/uDeviceNode.h"
@@ -28,17 +24,6 @@
 namespace {
 
 using namespace lumaren;
-
-// The write end of the pipe that carries a signal into the event loop: a
-// signal handler may do little more than write a byte.
-int GSignalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-  const int saved = errno;
-  const char byte = 1;
-  [[maybe_unused]] const auto written = write(GSignalPipe[1], &byte, 1);
-  errno = saved;
-}
 
 // Starts the modules the tool uses and ends them in reverse.
 class TModules {
@@ -89,30 +74,14 @@ int main(int argc, char* argv[]) {
       return ctl::CON_ExitOK;
     }
 
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, GSignalPipe) != 0) {
-      std::cerr << "lumaren-ctl: cannot set up signal handling" << std::endl;
-      return ctl::CON_ExitFailed;
-    }
     ctl::TCtlSession session(options, std::cout, std::cerr, platform::QtThreadTimerFactory(),
                              [] { QCoreApplication::exit(0); });
-    QSocketNotifier notifier(GSignalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&session] {
-      char byte = 0;
-      [[maybe_unused]] const auto got = read(GSignalPipe[0], &byte, 1);
-      session.Stop();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-
+    // The session's own stop, on the main thread: a discovery prints what it
+    // found so far, a command that found no nodes yet says so. The exit code
+    // is the session's.
+    platform::TSignalCloser closer([&session] { session.Stop(); });
     session.Start();
     if (!session.Finished()) QCoreApplication::exec();
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    close(GSignalPipe[0]);
-    close(GSignalPipe[1]);
     return session.ExitCode();
   } catch (const std::exception& e) {
     std::cerr << "lumaren-ctl: " << e.what() << std::endl;

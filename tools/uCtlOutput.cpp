@@ -6,38 +6,11 @@
 #include <ctime>
 #include <vector>
 
+#include "protocol/uUtf8.h"
+
 namespace lumaren::ctl {
 
 namespace {
-
-// The length of the valid UTF-8 sequence at text[pos], 0 when there is none.
-std::size_t Utf8Length(std::string_view text, std::size_t pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
-  std::size_t len = 0;
-  unsigned char min2 = 0x80;
-  unsigned char max2 = 0xBF;
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3;
-    if (lead == 0xE0) min2 = 0xA0;  // no overlong forms
-    if (lead == 0xED) max2 = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4;
-    if (lead == 0xF0) min2 = 0x90;
-    if (lead == 0xF4) max2 = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (pos + len > text.size()) return 0;
-  if (byte(pos + 1) < min2 || byte(pos + 1) > max2) return 0;
-  for (std::size_t i = 2; i < len; ++i) {
-    if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return 0;
-  }
-  return len;
-}
 
 std::string Hex2(unsigned char byte) {
   std::array<char, 3> buffer{};
@@ -63,7 +36,7 @@ std::string JsonString(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const auto c = static_cast<unsigned char>(text[pos]);
-    const std::size_t len = Utf8Length(text, pos);
+    const std::size_t len = DecodeUtf8(text, pos).Length;
     if (len == 0) {
       out += "\\ufffd";
       ++pos;
@@ -99,8 +72,9 @@ std::string PrintableText(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const auto c = static_cast<unsigned char>(text[pos]);
-    const std::size_t len = Utf8Length(text, pos);
-    if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[pos + 1]) < 0xA0) {
+    const TUtf8Char decoded = DecodeUtf8(text, pos);
+    const std::size_t len = decoded.Length;
+    if (len == 2 && decoded.Code < 0xA0) {
       // A C1 control (U+0080..U+009F): CSI among them starts escape sequences.
       out += "\\xC2\\x" + Hex2(static_cast<unsigned char>(text[pos + 1]));
       pos += 2;

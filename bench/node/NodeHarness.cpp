@@ -280,7 +280,7 @@ void RunSender() {
   // The frame that shows the last state has ended well before this.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   G->Logged = CountLoggedDisplayData(G->LogFile);
-  send(ShutdownMessage());
+  send(bench::ShutdownMessage());
   ::close(fd);
 }
 

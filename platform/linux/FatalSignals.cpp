@@ -1,4 +1,4 @@
-#include "platform/linux/FatalSignals.h"
+#include "platform/FatalSignals.h"
 
 #include <execinfo.h>
 #include <fcntl.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/linux/CrashReport.h"
+#include "platform/CrashReport.h"
 
 namespace lumaren::platform {
 

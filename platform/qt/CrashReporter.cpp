@@ -13,17 +13,14 @@
 #include <QThread>
 #include <QUrl>
 
-#include <cxxabi.h>
-
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <typeinfo>
 
+#include "platform/CrashReport.h"
 #include "platform/CrashReporter.h"
-#include "platform/linux/CrashReport.h"
-#include "platform/linux/FatalSignals.h"
+#include "platform/FatalSignals.h"
 
 namespace lumaren::platform {
 
@@ -52,8 +49,7 @@ struct TCurrentException {
 // The exception being handled (inside a catch block or std::terminate).
 TCurrentException CurrentException() {
   TCurrentException current;
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  current.Type = type ? DemangleTypeName(type->name()) : std::string("no exception");
+  current.Type = CurrentExceptionTypeName();
   if (std::exception_ptr exception = std::current_exception()) {
     try {
       std::rethrow_exception(exception);

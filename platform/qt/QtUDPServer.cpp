@@ -5,11 +5,11 @@
 #include <QString>
 #include <QUdpSocket>
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <chrono>
 #include <vector>
+
+#include "platform/SocketOptions.h"
 
 namespace lumaren::platform {
 
@@ -51,16 +51,6 @@ std::string PeerText(const QHostAddress& peer) {
 
 std::string Endpoint(const std::string& ip, int port) {
   return (ip.empty() ? std::string("0.0.0.0") : ip) + ":" + std::to_string(port);
-}
-
-// Best effort: the forced size passes the system's limit but needs
-// privileges; the plain one is capped by net.core.rmem_max.
-void EnlargeReceiveBuffer(qintptr descriptor) {
-  const int size = CON_UDPReceiveBufferSize;
-  const int fd = static_cast<int>(descriptor);
-  if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0) {
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-  }
 }
 
 class TQtUDPServer final : public TUDPServer {
@@ -148,11 +138,10 @@ class TQtUDPServer final : public TUDPServer {
         throw EUDPServerError("cannot listen on " + Endpoint(binding.IP, binding.Port) + ": " +
                               socket->errorString().toStdString());
       }
-      EnlargeReceiveBuffer(socket->socketDescriptor());
+      EnlargeReceiveBuffer(socket->socketDescriptor(), CON_UDPReceiveBufferSize);
       // Qt turns broadcasting on for UDP sockets; asking again costs nothing
       // and keeps the announcement independent of that.
-      const int on = 1;
-      setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+      AllowBroadcast(socket->socketDescriptor());
       binding.Port = socket->localPort();
       sockets.push_back(std::move(socket));
     }

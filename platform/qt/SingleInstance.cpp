@@ -1,7 +1,8 @@
-// The single-instance guard over a local (Unix domain) socket. The first
-// start listens; a later start connects, sends its command line and waits for
-// a one-byte acknowledgement. The check and the listen happen under a lock
-// file, so two starts at the same moment cannot both become first.
+// The single-instance guard over Qt's local socket, at the place the system
+// gives it (SingleInstanceSocketPath, per system). The first start listens;
+// a later start connects, sends its command line and waits for a one-byte
+// acknowledgement. The check and the listen happen under a lock file, so two
+// starts at the same moment cannot both become first.
 //
 // Message: a 4-byte big-endian length, then every argument in UTF-8 followed
 // by a NUL byte.
@@ -17,8 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-#include <unistd.h>
 
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
@@ -41,16 +40,6 @@ constexpr int CON_LockTimeoutMs = 5000;
 // A running instance that goes away during the hand-over is retried.
 constexpr int CON_HandOverRounds = 3;
 constexpr char CON_Ack = '\x06';
-
-std::string SafeName(const std::string& text) {
-  std::string out = text;
-  for (char& c : out) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '_' || c == '-';
-    if (!ok) c = '_';
-  }
-  return out;
-}
 
 QByteArray EncodeCommandLine(const std::vector<std::string>& commandLine) {
   QByteArray payload;
@@ -206,12 +195,6 @@ class TQtSingleInstance : public QObject, public TSingleInstance {
 };
 
 }  // namespace
-
-std::string SingleInstanceSocketPath(const std::string& folder, const std::string& companyName,
-                                     const std::string& productName) {
-  return folder + "/" + SafeName(companyName) + "-" + SafeName(productName) + "-" + std::to_string(getuid()) +
-         ".socket";
-}
 
 std::unique_ptr<TSingleInstance> NewSingleInstance(const std::string& companyName, const std::string& productName,
                                                    const std::vector<std::string>& commandLine,

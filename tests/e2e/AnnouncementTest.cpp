@@ -2,7 +2,7 @@
 // discovery port, their content and rhythm, and how a ParamsSet changes
 // them.
 
-#include "e2e/TNodeFixture.h"
+#include "support/node/TNodeFixture.h"
 
 namespace lumaren::test {
 namespace {

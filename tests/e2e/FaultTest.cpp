@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/TNodeFixture.h"
-#include "e2e/TProcFacts.h"
-#include "e2e/TRefusedCopy.h"
 #include "protocol/uDeviceNode.h"
+#include "support/node/TNodeFixture.h"
+#include "support/node/TProcFacts.h"
+#include "support/node/TRefusedCopy.h"
 
 namespace lumaren::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <ostream>
 #include <regex>
 
-#include "e2e/TNodeFixture.h"
+#include "support/node/TNodeFixture.h"
 
 namespace lumaren::test {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "display/uDisplayLine.h"
 #include "display/uDisplayPaint.h"
-#include "e2e/TNodeFixture.h"
-#include "e2e/TScreenFrames.h"
 #include "platform/qt/QtTextCanvas.h"
+#include "support/node/TNodeFixture.h"
+#include "support/node/TScreenFrames.h"
 #include "support/qt/TImageInk.h"
 
 namespace lumaren::test {

@@ -19,11 +19,11 @@
 #include <system_error>
 #include <vector>
 
-#include "e2e/TNodeFixture.h"
-#include "e2e/TRefusedCopy.h"
-#include "e2e/TScreenFrames.h"
 #include "fault/TMounts.h"
 #include "support/TChildProcess.h"
+#include "support/node/TNodeFixture.h"
+#include "support/node/TRefusedCopy.h"
+#include "support/node/TScreenFrames.h"
 
 namespace lumaren::test {
 namespace {

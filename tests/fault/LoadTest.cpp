@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/TNodeProcess.h"
-#include "e2e/TProcFacts.h"
+#include "support/node/TNodeProcess.h"
+#include "support/node/TProcFacts.h"
 
 namespace lumaren::test {
 namespace {

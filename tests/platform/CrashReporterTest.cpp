@@ -20,8 +20,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/CrashReport.h"
 #include "platform/CrashReporter.h"
-#include "platform/linux/CrashReport.h"
 #include "support/TTempDir.h"
 
 namespace lumaren::platform {

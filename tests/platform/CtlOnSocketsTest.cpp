@@ -10,9 +10,12 @@
 #include <QUdpSocket>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <signal.h>
 
 #include "display/uDisplayLine.h"
 #include "platform/qt/QtThreadTimer.h"
@@ -196,6 +199,34 @@ TEST_F(CtlOnSockets, WatchPrintsTheNodeAndEndsCleanlyOnSIGTERM) {
   ASSERT_TRUE(ended);
   EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+// Ctrl+C and a terminal that went away end a watch like SIGTERM does.
+TEST_F(CtlOnSockets, WatchEndsCleanlyOnSIGINTAndSIGHUP) {
+  for (const int signal : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    QProcess process;
+    process.start(QString::fromStdString(CtlExecutable()), ToQt({"discover", "--watch", "--json", "--port", Port()}));
+    ASSERT_TRUE(process.waitForStarted(10000));
+    std::string out;
+    // The first event also tells that the tool has its handlers in place.
+    const bool seen = ProcessEventsUntil(
+        [&] {
+          out += process.readAllStandardOutput().toStdString();
+          return out.find("\"event\":\"new\",\"name\":\"" + Node.NodeName + "\"") != std::string::npos;
+        },
+        15s);
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    const bool ended = ProcessEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 15s);
+    if (!ended) {
+      process.kill();
+      process.waitForFinished();
+    }
+    EXPECT_TRUE(seen) << out;
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  }
 }
 
 TEST_F(CtlOnSockets, TwoControllersShareTheDiscoveryPort) {

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/qt/SignalCloser.h"
+#include "platform/linux/SignalCloser.h"
 
 namespace lumaren::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "e2e/TController.h"
+#include "support/node/TController.h"
 
 #include <QNetworkDatagram>
 

@@ -1,4 +1,4 @@
-#include "platform/qt/SignalCloser.h"
+#include "platform/linux/SignalCloser.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

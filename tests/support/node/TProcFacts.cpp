@@ -1,4 +1,4 @@
-#include "e2e/TProcFacts.h"
+#include "support/node/TProcFacts.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,16 +1,12 @@
-#include "platform/linux/CrashReport.h"
+// The pieces of a bug report every system shares: its text, the report
+// file and its size limit, the tail of the log, the mail to support.
 
-#include <cxxabi.h>
-#include <execinfo.h>
+#include "platform/CrashReport.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -22,12 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Limits that keep one report small: a few kilobytes of exception text, a
-// screenful of log, the frames that matter.
+// screenful of log.
 constexpr std::size_t CON_MaxFieldBytes = 4096;
 constexpr std::size_t CON_MaxLogBytes = 16384;
-constexpr int CON_MaxFrames = 64;
-// A restarted program waits this long for its predecessor to end.
-constexpr int CON_RestartWaitTenths = 300;
 
 // Cuts text to at most maxBytes without splitting a UTF-8 sequence.
 std::string CutUtf8(const std::string& text, std::size_t maxBytes) {
@@ -145,38 +138,6 @@ void AppendBugReport(const std::string& fileName, const std::string& report, std
   if (ec) throw std::runtime_error("cannot replace " + fileName + ": " + ec.message());
 }
 
-std::string DemangleTypeName(const char* mangled) {
-  if (!mangled) return "unknown";
-  int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                   &std::free);
-  return (status == 0 && name) ? std::string(name.get()) : std::string(mangled);
-}
-
-std::string DemangleStackFrame(const std::string& frame) {
-  const std::size_t open = frame.find('(');
-  if (open == std::string::npos) return frame;
-  const std::size_t end = frame.find_first_of("+)", open);
-  if (end == std::string::npos || end == open + 1) return frame;
-  const std::string mangled = frame.substr(open + 1, end - open - 1);
-  if (mangled.rfind("_Z", 0) != 0) return frame;
-  return frame.substr(0, open + 1) + DemangleTypeName(mangled.c_str()) + frame.substr(end);
-}
-
-std::vector<std::string> CurrentStackTrace(int skipFrames) {
-  void* frames[CON_MaxFrames];
-  const int count = backtrace(frames, CON_MaxFrames);
-  std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count), &std::free);
-  std::vector<std::string> trace;
-  for (int i = 1 + std::max(skipFrames, 0); i < count; ++i) {
-    std::string frame = symbols ? DemangleStackFrame(symbols.get()[i]) : std::string("?");
-    char number[16];
-    std::snprintf(number, sizeof number, "#%-3d", static_cast<int>(trace.size()));
-    trace.push_back(number + frame);
-  }
-  return trace;
-}
-
 std::string ReadFileTail(const std::string& fileName, std::size_t maxLines, std::size_t maxBytes) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in || maxLines == 0) return {};
@@ -242,18 +203,6 @@ std::string MailtoUrl(const std::string& address, const std::string& subject, co
     i = next;
   }
   return head + encoded + note;
-}
-
-std::vector<std::string> RestartCommandLine(long pid, const std::string& program,
-                                            const std::vector<std::string>& arguments) {
-  // sh -c SCRIPT PROGRAM ARGS...: inside the script $0 is the program and
-  // "$@" its arguments, so no argument is ever parsed by the shell.
-  const std::string script = "i=0; while kill -0 " + std::to_string(pid) + " 2>/dev/null && [ $i -lt " +
-                             std::to_string(CON_RestartWaitTenths) +
-                             " ]; do sleep 0.1; i=$((i+1)); done; exec \"$0\" \"$@\"";
-  std::vector<std::string> commandLine = {"/bin/sh", "-c", script, program};
-  commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
-  return commandLine;
 }
 
 }  // namespace lumaren::platform

@@ -1,7 +1,9 @@
 #pragma once
-// Reports of fatal signals. The handler may only use async-signal-safe
-// calls: everything it writes is prepared when it is installed, and the
-// report goes out with open(2), write(2) and backtrace_symbols_fd.
+// Reports of the faults that end the process without an exception. The
+// handler may use only what is safe at such a moment: everything it writes
+// is prepared when it is installed. On Linux (linux/FatalSignals.cpp) these
+// are the fatal signals, and the report goes out with open(2), write(2) and
+// backtrace_symbols_fd.
 
 #include <string>
 

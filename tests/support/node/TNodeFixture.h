@@ -9,8 +9,8 @@
 #include <chrono>
 #include <string>
 
-#include "e2e/TController.h"
-#include "e2e/TNodeProcess.h"
+#include "support/node/TController.h"
+#include "support/node/TNodeProcess.h"
 #include "support/qt/TEventWait.h"
 
 namespace lumaren::test {

@@ -1,4 +1,4 @@
-#include "e2e/TNodeProcess.h"
+#include "support/node/TNodeProcess.h"
 
 #include <QProcessEnvironment>
 #include <QString>

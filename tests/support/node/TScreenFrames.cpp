@@ -1,4 +1,4 @@
-#include "e2e/TScreenFrames.h"
+#include "support/node/TScreenFrames.h"
 
 #include <QString>
 

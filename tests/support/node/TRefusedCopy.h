@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "e2e/TNodeFixture.h"
+#include "support/node/TNodeFixture.h"
 
 namespace lumaren::test {
 

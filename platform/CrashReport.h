@@ -1,7 +1,10 @@
 #pragma once
 // The pieces of a bug report that need no window: its text, the report file
 // kept under its size limit, the stack trace, the tail of a log file, the
-// mail to support and the restart of the program.
+// mail to support and the restart of the program. The text, the file, the
+// tail and the mail are the same everywhere (CrashReport.cpp); the stack
+// trace, the type names and the restart are the system's
+// (linux/CrashReportLinux.cpp).
 
 #include <cstddef>
 #include <string>
@@ -49,6 +52,9 @@ std::vector<std::string> CurrentStackTrace(int skipFrames = 0);
 // "binary(_ZN3foo3barEv+0x12) [0x4011]" -> "binary(foo::bar()+0x12) [0x4011]".
 std::string DemangleStackFrame(const std::string& frame);
 std::string DemangleTypeName(const char* mangled);
+// The readable type of the exception being handled (inside a catch block or
+// std::terminate); "no exception" when there is none.
+std::string CurrentExceptionTypeName();
 
 // The last maxLines whole lines among the last maxBytes of the file; "" when
 // it cannot be read.
