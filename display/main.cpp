@@ -9,12 +9,10 @@
 #include <QMenu>
 #include <QShowEvent>
 
-#include <filesystem>
-#include <system_error>
-
 #include "config/Settings.h"
 #include "config/about.h"
 #include "config/uPreferences.h"
+#include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/qt/FramelessMover.h"
 #include "platform/qt/QtFormWindow.h"
@@ -81,8 +79,7 @@ void TfmMain::FormCreate() {
   FAppDataPath = platform::ConfigHome() + "/" + CompanyName() + "/" + ProductName() + "/";
   // A folder that cannot be made shows up later: loading finds no file and
   // saving logs its failure.
-  std::error_code ignored;
-  std::filesystem::create_directories(FAppDataPath, ignored);
+  platform::CreateFolders(platform::Utf8Path(FAppDataPath));
   if (Prefs) Prefs->FileName = FAppDataPath + CON_PreferencesFileName;
   FDisplayLineList = std::make_unique<TDisplayLineList>();
   FLocalNode = std::make_unique<TLocalDeviceNode>();
