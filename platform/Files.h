@@ -71,7 +71,6 @@ TWriteResult WriteAll(const TFile& file, std::string_view data, std::optional<st
 
 // Flushes the file's data to the disk.
 std::error_code SyncFile(const TFile& file);
-// Cuts or extends the file to size bytes.
 std::error_code ResizeFile(const TFile& file, std::uint64_t size);
 // True when the open file has no name left (someone removed it), or when
 // that cannot be told.
@@ -89,7 +88,7 @@ void ReplaceFileAtomically(const std::filesystem::path& path, std::string_view c
 // cannot be opened (a link included, as for OpenFile) or read.
 std::string ReadWholeFile(const std::filesystem::path& path);
 
-// Creates the folder with every missing parent.
+// With every missing parent.
 std::error_code CreateFolders(const std::filesystem::path& path);
 
 struct TFolderEntry {
