@@ -1,14 +1,12 @@
 #include "config/uPreferences.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <limits>
 #include <system_error>
 
-#include "config/uAtomicFile.h"
+#include "platform/Files.h"
 #include "protocol/uDeviceNode.h"
 #include "services/uLogs.h"
 
@@ -80,12 +78,13 @@ void TPreferences::SetModified(bool value) {
 void TPreferences::Load() {
   LoadDefaults();
   if (FileName.empty()) return;
+  const std::filesystem::path path = platform::Utf8Path(FileName);
   std::error_code ec;
-  if (std::filesystem::status(FileName, ec).type() == std::filesystem::file_type::not_found) return;
+  if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found) return;
 
   std::string text;
   try {
-    text = ReadWholeFile(FileName);
+    text = platform::ReadWholeFile(path);
   } catch (const std::exception& e) {
     LogNewError(std::string("Preferences not loaded, defaults in force: ") + e.what());
     return;
@@ -143,10 +142,12 @@ std::int32_t TPreferences::CheckedRange(const char* field, std::int32_t value, s
 void TPreferences::KeepDamagedFile(const std::string& reason) {
   const std::string keptAs = FileName + CON_DamagedFileSuffix;
   std::string message = "Preferences file \"" + FileName + "\" cannot be parsed (" + reason + "); defaults in force";
-  if (std::rename(FileName.c_str(), keptAs.c_str()) == 0)
+  std::error_code error;
+  std::filesystem::rename(platform::Utf8Path(FileName), platform::Utf8Path(keptAs), error);
+  if (!error)
     message += ", the file was kept as \"" + keptAs + "\"";
   else
-    message += ", and it could not be kept aside: " + std::error_code(errno, std::generic_category()).message();
+    message += ", and it could not be kept aside: " + error.message();
   LogNewError(message);
 }
 
@@ -173,7 +174,7 @@ bool TPreferences::Save() {
     AddXMLAtt(font, XML_FONT_COLOUR, TColorValue{FileColour(FontColour, CON_FontColourDefault)});
     AddXMLAtt(font, XML_BG_COLOUR, TColorValue{FileColour(BgColour, CON_BgColourDefault)});
 
-    ReplaceFileAtomically(FileName, SaveXMLText(doc));
+    platform::ReplaceFileAtomically(platform::Utf8Path(FileName), SaveXMLText(doc));
   } catch (const std::exception& e) {
     LogNewError("Preferences not saved to \"" + FileName + "\": " + e.what());
     return false;

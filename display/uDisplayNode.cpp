@@ -1,12 +1,11 @@
 #include "display/uDisplayNode.h"
 
 #include <exception>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "config/uPreferences.h"
 #include "display/uMessageDispatch.h"
+#include "platform/Files.h"
 #include "protocol/uNetworkAdapters.h"
 #include "services/uFileHelpers.h"
 #include "services/uLogs.h"
@@ -40,8 +39,7 @@ TDisplayNode::TDisplayNode(TDisplayView& view, const std::string& configHome,
   FAppDataPath = configHome + "/" + CompanyName() + "/" + ProductName() + "/";
   // A folder that cannot be made shows up later: loading finds no file and
   // saving logs its failure.
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::u8path(FAppDataPath), ignored);
+  platform::CreateFolders(platform::Utf8Path(FAppDataPath));
   if (Prefs) Prefs->FileName = FAppDataPath + CON_PreferencesFileName;
   FDisplayLineList = std::make_unique<TDisplayLineList>();
   FLocalNode = std::make_unique<TLocalDeviceNode>();

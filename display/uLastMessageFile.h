@@ -6,6 +6,9 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include "platform/Files.h"
 
 namespace lumaren {
 
@@ -20,15 +23,14 @@ class TLastMessageStore {
 };
 
 // The copy as a file, by default "UDPRead.xml" in the current directory.
-// The descriptor stays open between messages and the file is rewritten in
-// place (pwrite, then ftruncate to the new length), so a message costs two
+// The file stays open between messages and is rewritten in place (written
+// from its start, then cut to the new length), so a message costs two
 // system calls and no reopen or flush to disk. A failed open or write raises
-// std::system_error and closes the descriptor, so the next message opens the
-// file afresh; a file removed by someone else is made again.
+// std::system_error and closes the file, so the next message opens it
+// afresh; a file removed by someone else is made again.
 class TLastMessageFile final : public TLastMessageStore {
  public:
   explicit TLastMessageFile(std::string fileName = CON_UDPReadFileName);
-  ~TLastMessageFile() override;
   TLastMessageFile(const TLastMessageFile&) = delete;
   TLastMessageFile& operator=(const TLastMessageFile&) = delete;
 
@@ -36,11 +38,10 @@ class TLastMessageFile final : public TLastMessageStore {
 
  private:
   void Open();
-  void Close();
-  [[noreturn]] void Fail(int error, const char* operation);
+  [[noreturn]] void Fail(const std::error_code& error, const char* operation);
 
   std::string FFileName;
-  int FFd = -1;
+  platform::TFile FFile;
 };
 
 }  // namespace lumaren

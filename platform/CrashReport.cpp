@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/Files.h"
+
 namespace lumaren::platform {
 
 namespace {
@@ -104,7 +106,7 @@ std::string TrimBugReports(const std::string& content, std::size_t maxBytes) {
 }
 
 void AppendBugReport(const std::string& fileName, const std::string& report, std::size_t maxBytes) {
-  const fs::path path(fileName);
+  const fs::path path = Utf8Path(fileName);
   std::error_code ec;
   if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   const std::uintmax_t size = fs::file_size(path, ec);
@@ -127,19 +129,19 @@ void AppendBugReport(const std::string& fileName, const std::string& report, std
   if (!content.empty() && content.back() != '\n') content += '\n';
   content = TrimBugReports(content + report, maxBytes);
   // Write aside and rename, so a crash while writing never loses the file.
-  const fs::path temporary = path.string() + ".tmp";
+  const fs::path temporary = Utf8Path(fileName + ".tmp");
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     out << content;
     out.flush();
-    if (!out) throw std::runtime_error("cannot write " + temporary.string());
+    if (!out) throw std::runtime_error("cannot write " + Utf8String(temporary));
   }
   fs::rename(temporary, path, ec);
   if (ec) throw std::runtime_error("cannot replace " + fileName + ": " + ec.message());
 }
 
 std::string ReadFileTail(const std::string& fileName, std::size_t maxLines, std::size_t maxBytes) {
-  std::ifstream in(fileName, std::ios::binary);
+  std::ifstream in(Utf8Path(fileName), std::ios::binary);
   if (!in || maxLines == 0) return {};
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();

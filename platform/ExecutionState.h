@@ -7,13 +7,15 @@
 
 namespace lumaren::platform {
 
-inline constexpr std::uint32_t ES_SYSTEM_REQUIRED = 0x00000001;
-inline constexpr std::uint32_t ES_DISPLAY_REQUIRED = 0x00000002;
-inline constexpr std::uint32_t ES_CONTINUOUS = 0x80000000;
+// Prefixed so as not to meet the macros of the same names that windows.h
+// defines for these flags.
+inline constexpr std::uint32_t CON_ES_SYSTEM_REQUIRED = 0x00000001;
+inline constexpr std::uint32_t CON_ES_DISPLAY_REQUIRED = 0x00000002;
+inline constexpr std::uint32_t CON_ES_CONTINUOUS = 0x80000000;
 
-// Replaces the standing request with the given flags: ES_CONTINUOUS with
-// ES_SYSTEM_REQUIRED and ES_DISPLAY_REQUIRED asks to stay awake, ES_CONTINUOUS
-// alone withdraws the request. Failures are not reported.
+// Replaces the standing request with the given flags: CON_ES_CONTINUOUS with
+// CON_ES_SYSTEM_REQUIRED and CON_ES_DISPLAY_REQUIRED asks to stay awake,
+// CON_ES_CONTINUOUS alone withdraws the request. Failures are not reported.
 using TSetExecutionState = std::function<void(std::uint32_t flags)>;
 
 // The desktop session's keep-awake service. Without one it does nothing.

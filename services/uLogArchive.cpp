@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/Files.h"
+
 namespace lumaren {
 
 namespace {
@@ -37,6 +39,7 @@ bool EndsWithNoCase(const std::string& s, const std::string& lowerSuffix) {
   return s.size() >= lowerSuffix.size() && Lower(s.substr(s.size() - lowerSuffix.size())) == lowerSuffix;
 }
 
+// libzip takes file names in UTF-8 on every system.
 bool WriteArchive(const std::string& logFileName, const std::string& archiveFileName, const std::string& entryName) {
   int error = 0;
   TZipOwner archive(zip_open(archiveFileName.c_str(), ZIP_CREATE, &error));
@@ -61,7 +64,8 @@ bool WriteArchive(const std::string& logFileName, const std::string& archiveFile
 // log byte for byte.
 bool ArchiveHolds(const std::string& archiveFileName, const std::string& entryName, const std::string& logFileName) {
   std::error_code ec;
-  const auto logSize = fs::file_size(logFileName, ec);
+  const fs::path logPath = platform::Utf8Path(logFileName);
+  const auto logSize = fs::file_size(logPath, ec);
   if (ec) return false;
   int error = 0;
   TZipOwner archive(zip_open(archiveFileName.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
@@ -74,7 +78,7 @@ bool ArchiveHolds(const std::string& archiveFileName, const std::string& entryNa
       !(stat.valid & ZIP_STAT_SIZE) || stat.size != logSize)
     return false;
   TZipFileOwner entry(zip_fopen_index(archive.get(), static_cast<zip_uint64_t>(index), 0));
-  std::ifstream log(logFileName, std::ios::binary);
+  std::ifstream log(logPath, std::ios::binary);
   if (!entry || !log) return false;
   std::array<char, 65536> fromZip{}, fromLog{};
   std::uintmax_t compared = 0;
@@ -103,30 +107,25 @@ bool IsArchiveTemporary(const std::string& name) {
 }  // namespace
 
 bool ArchiveLogFile(const std::string& logFileName, const std::string& archiveFileName) {
-  const std::string entryName = fs::path(logFileName).filename().string();
+  const std::string entryName = platform::Utf8String(platform::Utf8Path(logFileName).filename());
   return WriteArchive(logFileName, archiveFileName, entryName) &&
          ArchiveHolds(archiveFileName, entryName, logFileName);
 }
 
 void RemoveArchiveTemporaries(const std::string& folder) {
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code statusError;
-    if (!it->is_regular_file(statusError) || it->is_symlink(statusError)) continue;
-    if (!IsArchiveTemporary(it->path().filename().string())) continue;
-    std::error_code ignored;
-    fs::remove(it->path(), ignored);
+  const fs::path folderPath = platform::Utf8Path(folder);
+  for (const platform::TFolderEntry& entry : platform::ListFolder(folderPath)) {
+    if (!entry.IsRegularFile || entry.IsLink || !IsArchiveTemporary(entry.Name)) continue;
+    platform::RemoveFile(folderPath / platform::Utf8Path(entry.Name));
   }
 }
 
 void PruneArchives(const std::string& folder, std::size_t keep) {
+  const fs::path folderPath = platform::Utf8Path(folder);
   std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code statusError;
-    if (name.empty() || name[0] == '.' || !it->is_regular_file(statusError)) continue;
-    if (EndsWithNoCase(name, ".zip")) names.push_back(name);
+  for (const platform::TFolderEntry& entry : platform::ListFolder(folderPath)) {
+    if (entry.Hidden || !entry.IsRegularFile) continue;
+    if (EndsWithNoCase(entry.Name, ".zip")) names.push_back(entry.Name);
   }
   if (names.size() <= keep) return;
   // Time-stamp names sort by age; case-insensitive so that a renamed
@@ -136,10 +135,7 @@ void PruneArchives(const std::string& folder, std::size_t keep) {
     const std::string la = Lower(a), lb = Lower(b);
     return la != lb ? la < lb : a < b;
   });
-  for (std::size_t i = 0; i + keep < names.size(); ++i) {
-    std::error_code ignored;
-    fs::remove(fs::path(folder) / names[i], ignored);
-  }
+  for (std::size_t i = 0; i + keep < names.size(); ++i) platform::RemoveFile(folderPath / platform::Utf8Path(names[i]));
 }
 
 }  // namespace lumaren

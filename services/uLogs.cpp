@@ -1,18 +1,13 @@
 #include "services/uLogs.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "platform/Files.h"
 #include "services/uFileHelpers.h"
 #include "services/uLogArchive.h"
 
@@ -23,32 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using TClock = std::chrono::system_clock;
 
-class TFileDescriptor {
- public:
-  explicit TFileDescriptor(int fd = -1) : FFd(fd) {}
-  ~TFileDescriptor() { Close(); }
-  TFileDescriptor(const TFileDescriptor&) = delete;
-  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-
-  int Get() const { return FFd; }
-  bool Valid() const { return FFd >= 0; }
-  void Close() { Reset(-1); }
-  void Reset(int fd) {
-    if (FFd >= 0) ::close(FFd);
-    FFd = fd;
-  }
-
- private:
-  int FFd;
-};
-
 struct TLogsState {
   std::string LogFilePath;  // ends with "/"
   std::string SessionLogFileName;
   std::string ArchiveFileName;
   platform::TDateTimeSeparators Separators;
   TLogClock Now;
-  TFileDescriptor SessionLogFile;
+  platform::TFile SessionLogFile;
   // Writing fails (a full disk): said once on stderr until a write succeeds.
   bool WriteFailing = false;
   // The last entry was cut off part way; the next one starts a new line.
@@ -143,36 +119,28 @@ std::string EscapeLogText(const std::string& text) {
   return out;
 }
 
-// One write(2) per entry on an O_APPEND descriptor: the entry lands at the
-// end of the file as a whole, even when another process shares the file,
-// and the cost does not grow with the file. No fsync: handing the entry to
-// the system is enough to survive a crash of the program.
-// A full disk loses the entry, never the program or the entries before it.
+// One write per entry on a file opened for appending: the entry lands at
+// the end of the file as a whole, even when another process shares the
+// file, and the cost does not grow with the file. No sync to the disk:
+// handing the entry to the system is enough to survive a crash of the
+// program. A full disk loses the entry, never the program or the entries
+// before it.
 void WriteEntry(TLogEventSeverity severity, const char* title, const std::string& text) {
-  if (!GLogs || !GLogs->SessionLogFile.Valid()) return;
+  if (!GLogs || !GLogs->SessionLogFile.IsOpen()) return;
   const TLocalTime at = ToLocal(GLogs->Now());
   char millis[8];
   std::snprintf(millis, sizeof millis, ".%03d", at.Milliseconds);
   const std::string line = std::string(GLogs->LineOpen ? "\n" : "") + DateTimeText(at.Fields, "/", ":") + millis +
                            " | " + SeverityText(severity) + " | " + title + " | " + EscapeLogText(text) + "\n";
-  const char* data = line.data();
-  std::size_t left = line.size();
-  while (left > 0) {
-    const ssize_t written = ::write(GLogs->SessionLogFile.Get(), data, left);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      // A regular file that takes nothing without an error is full as well.
-      const int error = written < 0 ? errno : ENOSPC;
-      if (left < line.size()) GLogs->LineOpen = true;
-      if (!GLogs->WriteFailing) {
-        GLogs->WriteFailing = true;
-        std::fprintf(stderr, "cannot write to the session log %s: %s; entries are lost until it takes them again\n",
-                     GLogs->SessionLogFileName.c_str(), std::strerror(error));
-      }
-      return;
+  const platform::TWriteResult result = platform::WriteAll(GLogs->SessionLogFile, line);
+  if (result.Error) {
+    if (result.Written > 0) GLogs->LineOpen = true;
+    if (!GLogs->WriteFailing) {
+      GLogs->WriteFailing = true;
+      std::fprintf(stderr, "cannot write to the session log %s: %s; entries are lost until it takes them again\n",
+                   GLogs->SessionLogFileName.c_str(), result.Error.message().c_str());
     }
-    data += written;
-    left -= static_cast<std::size_t>(written);
+    return;
   }
   GLogs->LineOpen = false;
   GLogs->WriteFailing = false;
@@ -201,7 +169,7 @@ void WriteHeader(const platform::TMachineFacts& facts, TClock::time_point start)
 
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
-  return fs::is_regular_file(path, ec);
+  return fs::is_regular_file(platform::Utf8Path(path), ec);
 }
 
 }  // namespace
@@ -216,20 +184,21 @@ void LogsModuleStart(const std::string& logFilePath, const platform::TMachineFac
   state->Now = now ? std::move(now) : TLogClock([] { return TClock::now(); });
 
   // A folder that cannot be made shows up as a log that cannot be opened.
-  std::error_code ignored;
-  fs::create_directories(state->LogFilePath, ignored);
+  platform::CreateFolders(platform::Utf8Path(state->LogFilePath));
   RemoveArchiveTemporaries(state->LogFilePath);
 
   // One instant for the name and the "Start: " line, so they always agree.
   const TClock::time_point start = state->Now();
   state->SessionLogFileName = state->LogFilePath + FileStamp(ToLocal(start).Fields) + ".log";
-  // Never O_TRUNC: a second start within the same second shares the name.
-  const int fd = ::open(state->SessionLogFileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) {
+  // Appended to, never truncated: a second start within the same second
+  // shares the name.
+  std::error_code openError;
+  state->SessionLogFile =
+      platform::OpenFile(platform::Utf8Path(state->SessionLogFileName), platform::TOpenMode::Append, openError);
+  if (openError) {
     std::fprintf(stderr, "cannot open the session log %s: %s\n", state->SessionLogFileName.c_str(),
-                 std::strerror(errno));
+                 openError.message().c_str());
   }
-  state->SessionLogFile.Reset(fd);
   GLogs = std::move(state);
   WriteHeader(facts, start);
 }
@@ -238,18 +207,16 @@ void LogsModuleEnd() {
   if (!GLogs) return;
   // Archive only a log this run could write and that is still in place.
   bool archived = false;
-  if (GLogs->SessionLogFile.Valid() && IsRegularFile(GLogs->SessionLogFileName)) {
+  if (GLogs->SessionLogFile.IsOpen() && IsRegularFile(GLogs->SessionLogFileName)) {
     LogNewSession("End: " + UserDateTimeNow());
-    GLogs->ArchiveFileName = fs::path(GLogs->SessionLogFileName).replace_extension(".zip").string();
+    GLogs->ArchiveFileName =
+        platform::Utf8String(platform::Utf8Path(GLogs->SessionLogFileName).replace_extension(".zip"));
     archived = ArchiveLogFile(GLogs->SessionLogFileName, GLogs->ArchiveFileName);
   }
   GLogs->SessionLogFile.Close();
   // Only an archive that was read back holding the whole log replaces it: a
   // failed or partial archive must not take the only copy of the run's log.
-  if (archived) {
-    std::error_code ignored;
-    fs::remove(GLogs->SessionLogFileName, ignored);
-  }
+  if (archived) platform::RemoveFile(platform::Utf8Path(GLogs->SessionLogFileName));
   DeleteOldLogFiles();
   GLogs.reset();
 }

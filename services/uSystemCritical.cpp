@@ -18,7 +18,8 @@ void TSystemCritical::SetIsCritical(bool value) {
 void TSystemCritical::UpdateCritical(bool value) {
   using namespace platform;
   if (!FSetExecutionState) return;
-  FSetExecutionState(value ? (ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED) : ES_CONTINUOUS);
+  FSetExecutionState(value ? (CON_ES_CONTINUOUS | CON_ES_SYSTEM_REQUIRED | CON_ES_DISPLAY_REQUIRED)
+                           : CON_ES_CONTINUOUS);
 }
 
 void SystemCriticalModuleStart(platform::TSetExecutionState setExecutionState) {

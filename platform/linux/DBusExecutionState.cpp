@@ -24,10 +24,10 @@ class TDBusExecutionState : public TExecutionState {
   ~TDBusExecutionState() override { Release(); }
 
   void SetExecutionState(std::uint32_t flags) override {
-    const bool awake = (flags & ES_CONTINUOUS) && (flags & (ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED));
+    const bool awake = (flags & CON_ES_CONTINUOUS) && (flags & (CON_ES_SYSTEM_REQUIRED | CON_ES_DISPLAY_REQUIRED));
     if (awake) {
       Acquire();
-    } else if (flags & ES_CONTINUOUS) {
+    } else if (flags & CON_ES_CONTINUOUS) {
       Release();
     }
   }

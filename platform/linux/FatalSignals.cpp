@@ -30,6 +30,10 @@ volatile sig_atomic_t GReportWritten = 0;
 std::unique_ptr<char[]> GAltStack;
 stack_t GPreviousAltStack;
 
+// Not the file layer's WriteAll: the handler may only call what is
+// async-signal-safe, and that one promises no such thing (its error codes'
+// category is a function-local static, set up under a lock on first use).
+// What does not go out here is lost.
 void WriteText(int fd, const char* text) {
   std::size_t length = std::strlen(text);
   while (length > 0) {

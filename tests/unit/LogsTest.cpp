@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/Files.h"
 #include "services/uFileHelpers.h"
 #include "services/uLogs.h"
 #include "support/TChildProcess.h"
@@ -376,6 +377,36 @@ TEST_F(Logs, FailedArchiveKeepsThePlainLog) {
       EXPECT_TRUE(name == Stamp + ".log" || name == Stamp + ".zip") << name;
     }
   }
+}
+
+// The user's folders may have any name; the program's names are UTF-8.
+TEST_F(Logs, LogArchiveAndPruningWorkInAFolderWithANonAsciiName) {
+  const std::string folderName = "Ünïcødé — 表示";
+  const fs::path folder = Temp / fs::u8path(folderName + "/logs");
+  fs::create_directories(folder);
+  WriteFile(folder / "20261210-080000.zip.a1B2c3", "partial");  // left by a killed run
+  std::vector<std::string> older;
+  for (int i = 0; i < CON_MAX_LOG_FILES; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "202512%02d-120000.zip", i + 1);
+    older.push_back(name);
+    WriteFile(folder / name, "");
+  }
+  LogsModuleStart(platform::Utf8String(Temp.Path()) + "/" + folderName + "/logs", Facts, {}, [this] { return Now; });
+  EXPECT_FALSE(fs::exists(folder / "20261210-080000.zip.a1B2c3"));
+  LogNewSession("表示 received");
+  LogsModuleEnd();
+
+  // The run's archive replaces its log, and the oldest archive goes.
+  EXPECT_FALSE(fs::exists(folder / (Stamp + ".log")));
+  EXPECT_FALSE(fs::exists(folder / older.front()));
+  EXPECT_EQ(FolderNames(folder).size(), static_cast<std::size_t>(CON_MAX_LOG_FILES));
+  const auto entries = ReadZip(folder / (Stamp + ".zip"));
+  ASSERT_EQ(entries.size(), 1u);
+  ASSERT_EQ(entries.begin()->first, Stamp + ".log");
+  const auto descriptions = Descriptions(entries.begin()->second);
+  ASSERT_GE(descriptions.size(), 2u);
+  EXPECT_EQ(descriptions[descriptions.size() - 2], "表示 received");
 }
 
 TEST_F(Logs, RunEndingWithoutModuleEndLeavesItsLogForGood) {

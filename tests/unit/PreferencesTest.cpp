@@ -18,8 +18,8 @@
 
 #include <sys/resource.h>
 
-#include "config/uAtomicFile.h"
 #include "config/uPreferences.h"
+#include "platform/Files.h"
 #include "support/TChildProcess.h"
 #include "support/TFakeFormWindow.h"
 #include "support/TLogCapture.h"
@@ -29,6 +29,7 @@ namespace lumaren {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::ReadWholeFile;
 
 void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -477,6 +478,32 @@ TEST_F(PreferencesTest, FullDiskKeepsTheOldFile) {
                         "5: Modified cleared, 6: old file changed, 7: temporary left, 8: old file unreadable";
   // The mount was the child's alone.
   EXPECT_TRUE(fs::is_empty(mountPoint));
+}
+
+// The user's folders may have any name; the program's names are UTF-8.
+TEST_F(PreferencesTest, SaveLoadAndKeepingAsideWorkInAFolderWithANonAsciiName) {
+  const std::string folderName = "Ünïcødé — 表示";
+  const fs::path folder = dir.Path() / fs::u8path(folderName);
+  fs::create_directory(folder);
+  prefs.FileName = platform::Utf8String(dir.Path()) + "/" + folderName + "/" + CON_PreferencesFileName;
+  prefs.LoadDefaults();
+  prefs.SetNodeName("表示 1");
+  ASSERT_TRUE(prefs.Save());
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"Preferences.xml"});
+
+  TPreferences loaded(&slot);
+  loaded.FileName = prefs.FileName;
+  loaded.Load();
+  EXPECT_EQ(loaded.NodeName(), "表示 1");
+  EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
+
+  const std::string damaged = "<Settings><Options>";
+  WriteText(folder / CON_PreferencesFileName, damaged);
+  loaded.Load();
+  EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"Preferences.xml.bad"});
+  EXPECT_EQ(ReadWholeFile(folder / "Preferences.xml.bad"), damaged);
+  ASSERT_EQ(log.Errors().size(), 1u);
+  EXPECT_NE(log.Errors().front().find(folderName + "/Preferences.xml.bad"), std::string::npos) << log.Errors().front();
 }
 
 TEST_F(PreferencesTest, NodeNameIsTrimmedAndNeverEmpty) {
