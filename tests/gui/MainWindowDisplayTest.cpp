@@ -13,6 +13,7 @@
 #include "config/uPreferences.h"
 #include "display/main.h"
 #include "services/uFileHelpers.h"
+#include "support/TDisplayContent.h"
 #include "support/TManualClock.h"
 #include "support/qt/TMainWindowFixture.h"
 #include "support/qt/TImageInk.h"
@@ -41,16 +42,7 @@ class MainWindowDisplayTest : public test::TMainWindowFixture {
   // Replaces the content by lines of centre text, drawn at once.
   void SetContent(std::initializer_list<const char*> centres, TColor bg = clNone, TColor font = clNone,
                   TDisplayStyle style = TDisplayStyle::dsSteady) {
-    TDisplayLineList& list = window->Node().DisplayLineList();
-    list.Clear();
-    list.BgColour = bg;
-    list.FontColour = font;
-    list.DisplayStyle = style;
-    for (const char* centre : centres) {
-      auto line = std::make_unique<TDisplayLine>();
-      line->TextCentre = centre;
-      list.Add(std::move(line));
-    }
+    test::FillCentres(window->Node().DisplayLineList(), centres, bg, font, style);
     window->UpdateDisplay();
   }
 

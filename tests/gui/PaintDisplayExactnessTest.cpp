@@ -16,6 +16,7 @@
 #include "display/uDisplayMetrics.h"
 #include "display/uDisplayPaint.h"
 #include "platform/qt/QtTextCanvas.h"
+#include "support/TDisplayContent.h"
 
 namespace lumaren {
 namespace {
@@ -27,17 +28,6 @@ struct TScene {
   int width, height;
   qreal dpr;
 };
-
-void Fill(TDisplayLineList& list, const TScene& scene) {
-  list.Clear();
-  for (const auto& texts : scene.lines) {
-    auto line = std::make_unique<TDisplayLine>();
-    line->TextLeft = texts[0];
-    line->TextCentre = texts[1];
-    line->TextRight = texts[2];
-    list.Add(std::move(line));
-  }
-}
 
 QImage NewImage(const TScene& scene) {
   QImage image(qRound(scene.width * scene.dpr), qRound(scene.height * scene.dpr), QImage::Format_RGB32);
@@ -51,7 +41,7 @@ const TDisplayLook kLook{0x500000, 0x00FFFF, std::string()};
 // The redraw without shortcuts.
 QImage Plain(const TScene& scene) {
   TDisplayLineList list;
-  Fill(list, scene);
+  test::FillLines(list, scene.lines);
   QImage image = NewImage(scene);
   QPainter painter(&image);
   const QRect client(0, 0, scene.width, scene.height);
@@ -84,7 +74,7 @@ QImage Plain(const TScene& scene) {
 
 QImage Painted(const TScene& scene, TTextMeasureCache* cache) {
   TDisplayLineList list;
-  Fill(list, scene);
+  test::FillLines(list, scene.lines);
   QImage image = NewImage(scene);
   QPainter painter(&image);
   platform::TQtTextCanvas canvas(painter);

@@ -16,23 +16,13 @@
 #include "display/uDisplayPaint.h"
 #include "display/uShownFrame.h"
 #include "platform/qt/QtTextCanvas.h"
+#include "support/TDisplayContent.h"
 #include "support/TRegionPrint.h"
 
 namespace lumaren {
 namespace {
 
-using TLines = std::vector<std::vector<std::string>>;  // left, centre, right
-
-void Fill(TDisplayLineList& list, const TLines& lines) {
-  list.Clear();
-  for (const auto& texts : lines) {
-    auto line = std::make_unique<TDisplayLine>();
-    line->TextLeft = texts[0];
-    line->TextCentre = texts[1];
-    line->TextRight = texts[2];
-    list.Add(std::move(line));
-  }
-}
+using test::TLines;
 
 // Window colours (0, 0, 80) and (120, 0, 0), font colour (255, 255, 0): red
 // in the low byte.
@@ -55,7 +45,7 @@ struct TChange {
 TFrame Paint(QImage& image, const TRect& client, const TLines& lines, const TDisplayLook& look,
              const TRegion* region = nullptr) {
   TDisplayLineList list;
-  Fill(list, lines);
+  test::FillLines(list, lines);
   QPainter painter(&image);
   platform::TQtTextCanvas canvas(painter);
   if (region) {
@@ -97,7 +87,7 @@ TEST(PartialRepaint, TheChangedRowsRepaintedShowWhatAWholeRedrawShows) {
     record.Painted(Paint(shown, client, c.before, kLook), TRegion(client));
 
     TDisplayLineList after;
-    Fill(after, c.after);
+    test::FillLines(after, c.after);
     platform::TQtTextCanvas measuring(shown);
     const TFrame next = DisplayFrame(measuring, client, after, c.afterLook);
     const TRegion changed = record.ChangedRegion(next);

@@ -22,6 +22,7 @@
 #include "config/uPreferences.h"
 #include "protocol/uNetworkAdapters.h"
 #include "services/uFileHelpers.h"
+#include "support/TDisplayContent.h"
 #include "support/TFakeFormWindow.h"
 #include "support/TTempDir.h"
 #include "support/qt/WidgetInput.h"
@@ -34,17 +35,6 @@ constexpr TColor kWhite = 0xFFFFFF;
 constexpr TColor kRed = 0x0000FF;  // Windows layout
 constexpr const char* kLocalHostLine = "Local Host (127.0.0.1)";
 constexpr const char* kLanLine = "Ethernet lan0 (10.77.0.2)";
-
-std::vector<platform::TAdapterInfo> FakeAdapters() {
-  platform::TAdapterInfo lan;
-  lan.Name = "lan0";
-  lan.Description = "Ethernet lan0";
-  lan.IPv4 = "10.77.0.2";
-  lan.HardwareAddress = {0x02, 0x00, 0x0A, 0x4D, 0x00, 0x02};
-  lan.IsUp = true;
-  lan.BroadcastSupport = true;
-  return {lan};
-}
 
 // What the display would have drawn at each redraw.
 struct TRedraw {
@@ -64,7 +54,7 @@ class SettingsDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FileHelpersModuleStart({"Tivora", "Lumaren", "1.0.4.0", "1.0.0.0"});
-    NetworkAdaptersModuleStart(FakeAdapters, [this](const std::string& text) { Messages.push_back(text); });
+    NetworkAdaptersModuleStart(test::LanAdapter, [this](const std::string& text) { Messages.push_back(text); });
     PreferencesModuleStart(&MainForm);
     Prefs->LoadDefaults();
     Prefs->SetOnModifiedChanged([this](TPreferences&) { ++ModifiedCalls; });

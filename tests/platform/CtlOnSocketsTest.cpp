@@ -178,32 +178,10 @@ TEST_F(CtlOnSockets, ExitCodesOfTheCommandLine) {
   }
 }
 
-TEST_F(CtlOnSockets, WatchPrintsTheNodeAndEndsCleanlyOnSIGTERM) {
-  QProcess process;
-  process.start(QString::fromStdString(CtlExecutable()), ToQt({"discover", "--watch", "--json", "--port", Port()}));
-  ASSERT_TRUE(process.waitForStarted(10000));
-  std::string out;
-  const bool seen = ProcessEventsUntil(
-      [&] {
-        out += process.readAllStandardOutput().toStdString();
-        return out.find("\"event\":\"new\",\"name\":\"" + Node.NodeName + "\"") != std::string::npos;
-      },
-      15s);
-  process.terminate();
-  const bool ended = ProcessEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 15s);
-  if (!ended) {
-    process.kill();
-    process.waitForFinished();
-  }
-  EXPECT_TRUE(seen) << out;
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
-// Ctrl+C and a terminal that went away end a watch like SIGTERM does.
-TEST_F(CtlOnSockets, WatchEndsCleanlyOnSIGINTAndSIGHUP) {
-  for (const int signal : {SIGINT, SIGHUP}) {
+// A watch prints the node as it comes and ends cleanly when it is asked to
+// stop, by a service manager, Ctrl+C or a terminal that went away.
+TEST_F(CtlOnSockets, WatchPrintsTheNodeAndEndsCleanlyOnSIGTERMSIGINTAndSIGHUP) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
     QProcess process;
     process.start(QString::fromStdString(CtlExecutable()), ToQt({"discover", "--watch", "--json", "--port", Port()}));

@@ -9,6 +9,7 @@
 #include "services/uFileHelpers.h"
 #include "services/uLogs.h"
 #include "services/uSystemCritical.h"
+#include "support/TDisplayContent.h"
 
 namespace lumaren::test {
 
@@ -17,17 +18,6 @@ namespace {
 std::string Getenv(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
-}
-
-std::vector<platform::TAdapterInfo> OneAdapter() {
-  platform::TAdapterInfo lan;
-  lan.Name = "lan0";
-  lan.Description = "Ethernet lan0";
-  lan.IPv4 = "10.77.0.2";
-  lan.HardwareAddress = {0x02, 0x00, 0x0A, 0x4D, 0x00, 0x02};
-  lan.IsUp = true;
-  lan.BroadcastSupport = true;
-  return {lan};
 }
 
 }  // namespace
@@ -39,7 +29,7 @@ TNodeModules::TNodeModules() : FOldConfigHome(Getenv("XDG_CONFIG_HOME")), FOldSt
   PreferencesModuleStart(&MainFormSlot);
   FileHelpersModuleStart(platform::TVersionInfo{"Tivora", "Lumaren", "1.0.4.0", "1.0.0.0"});
   LogsModuleStart((Home / "state" / "logs").string(), platform::TMachineFacts{}, platform::TDateTimeSeparators{});
-  NetworkAdaptersModuleStart(OneAdapter, [](const std::string&) {});
+  NetworkAdaptersModuleStart(LanAdapter, [](const std::string&) {});
   SystemCriticalModuleStart([this](std::uint32_t flags) { ExecutionStates.push_back(flags); });
   Udp = static_cast<TFakeUDPServer*>(UDPServer.get());
 }

@@ -16,6 +16,7 @@
 #include "display/uDisplayNode.h"
 #include "protocol/uMessage.h"
 #include "protocol/uXMLHelpers.h"
+#include "support/TDisplayContent.h"
 #include "support/TFakeDisplayView.h"
 #include "support/TFakeFormWindow.h"
 #include "support/TLogCapture.h"
@@ -61,16 +62,7 @@ class DisplayNodeTest : public ::testing::Test {
 
   // Replaces the content by lines of centre text.
   void SetContent(std::initializer_list<const char*> centres, TColor bg, TColor font, TDisplayStyle style) {
-    TDisplayLineList& list = node->DisplayLineList();
-    list.Clear();
-    list.BgColour = bg;
-    list.FontColour = font;
-    list.DisplayStyle = style;
-    for (const char* centre : centres) {
-      auto line = std::make_unique<TDisplayLine>();
-      line->TextCentre = centre;
-      list.Add(std::move(line));
-    }
+    test::FillCentres(node->DisplayLineList(), centres, bg, font, style);
   }
 
   // The Refresh attribute, node name and group of one broadcast announcement.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "display/uDisplayPaint.h"
+#include "support/TDisplayContent.h"
 #include "support/TFakeTextCanvas.h"
 #include "support/TRegionPrint.h"
 
@@ -21,19 +22,8 @@ namespace {
 
 using platform::TTextAlign;
 using test::TFakeTextCanvas;
-using TLines = std::vector<std::vector<std::string>>;  // left, centre, right
+using test::TLines;
 using TCalls = std::vector<std::string>;
-
-void Fill(TDisplayLineList& list, const TLines& lines) {
-  list.Clear();
-  for (const auto& texts : lines) {
-    auto line = std::make_unique<TDisplayLine>();
-    line->TextLeft = texts[0];
-    line->TextCentre = texts[1];
-    line->TextRight = texts[2];
-    list.Add(std::move(line));
-  }
-}
 
 const TDisplayLook kLook{0x500000, 0x00FFFF, "Arial"};
 constexpr int kReferenceEm = 1000;
@@ -83,7 +73,7 @@ TEST(FittedDisplaySize, MeasuresEveryJoinedTextLineAtTheReferenceHeight) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     TDisplayLineList list;
-    Fill(list, c.lines);
+    test::FillLines(list, c.lines);
     TFakeTextCanvas canvas;
     const std::optional<std::int32_t> size = FittedDisplaySize(canvas, TRect{0, 0, c.width, c.height}, list, "Arial");
     TCalls expected{"SetMeasuringFont Arial -1000"};
@@ -104,7 +94,7 @@ TEST(FittedDisplaySize, AnEmptyListHasNoSizeAndMeasuresNothing) {
 
 TEST(FittedDisplaySize, ACacheSparesMeasuringAgain) {
   TDisplayLineList list;
-  Fill(list, {{"", "Platform 4", ""}, {"Left", "", "Right"}});
+  test::FillLines(list, {{"", "Platform 4", ""}, {"Left", "", "Right"}});
   TTextMeasureCache cache;
   TFakeTextCanvas canvas;
   const TRect client{0, 0, 900, 500};
@@ -156,7 +146,7 @@ TEST(DrawTextAligned, MeasuresThroughTheCacheWhenGivenOne) {
 
 TEST(PaintDisplay, FillsFitsAndDrawsEachRowInOrder) {
   TDisplayLineList list;
-  Fill(list, {{"", "One", ""}, {"Top\r\nBottom", "", ""}, {"L", "C", "R"}});
+  test::FillLines(list, {{"", "One", ""}, {"Top\r\nBottom", "", ""}, {"L", "C", "R"}});
   const TRect client{0, 0, 400, 300};
   TFakeTextCanvas canvas;
   const std::optional<std::int32_t> size = PaintDisplay(canvas, client, list, kLook);
@@ -214,7 +204,7 @@ TEST(PaintDisplay, AloneInItsRowOneLineIsDrawnWithoutItsCell) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     TDisplayLineList list;
-    Fill(list, c.lines);
+    test::FillLines(list, c.lines);
     TFakeTextCanvas canvas;
     PaintDisplay(canvas, TRect{0, 0, c.width, 400}, list, kLook);
     TCalls kinds;
@@ -227,7 +217,7 @@ TEST(PaintDisplay, AloneInItsRowOneLineIsDrawnWithoutItsCell) {
 
 TEST(PaintDisplay, APartialRedrawStaysInsideItsRegionAndSkipsOtherRows) {
   TDisplayLineList list;
-  Fill(list, {{"", "Zero", ""}, {"", "One", ""}, {"", "Two", ""}});
+  test::FillLines(list, {{"", "Zero", ""}, {"", "One", ""}, {"", "Two", ""}});
   const TRect client{0, 0, 600, 300};
   const struct {
     const char* why;
@@ -299,7 +289,7 @@ TEST(PaintDisplay, AnEmptyListOnlyFillsTheWindowColour) {
 
 TEST(PaintDisplay, RowsTooSmallForTheirMarginsDrawNothing) {
   TDisplayLineList list;
-  Fill(list, {{"", "a", ""}, {"b", "", "c"}, {"", "d", ""}});
+  test::FillLines(list, {{"", "a", ""}, {"b", "", "c"}, {"", "d", ""}});
   TFakeTextCanvas canvas;
   PaintDisplay(canvas, TRect{0, 0, 200, 24}, list, kLook);
   EXPECT_TRUE(Only(canvas.Calls, {"DrawText", "WrappedTextHeight", "LineHeight"}).empty());

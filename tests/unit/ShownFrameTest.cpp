@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/uShownFrame.h"
+#include "support/TDisplayContent.h"
 #include "support/TFakeTextCanvas.h"
 #include "support/TRegionPrint.h"
 
@@ -17,18 +18,7 @@ namespace lumaren {
 namespace {
 
 using test::TFakeTextCanvas;
-using TLines = std::vector<std::vector<std::string>>;  // left, centre, right
-
-void Fill(TDisplayLineList& list, const TLines& lines) {
-  list.Clear();
-  for (const auto& texts : lines) {
-    auto line = std::make_unique<TDisplayLine>();
-    line->TextLeft = texts[0];
-    line->TextCentre = texts[1];
-    line->TextRight = texts[2];
-    list.Add(std::move(line));
-  }
-}
+using test::TLines;
 
 const TDisplayLook kLook{0x500000, 0x00FFFF, "Arial"};
 const TDisplayLook kRedLook{0x000078, 0x00FFFF, "Arial"};
@@ -39,7 +29,7 @@ const TRect kClient{0, 0, 900, 450};
 
 TFrame Frame(const TLines& lines, const TDisplayLook& look, const std::string& device = "1 96") {
   TDisplayLineList list;
-  Fill(list, lines);
+  test::FillLines(list, lines);
   TFakeTextCanvas canvas(device);
   return DisplayFrame(canvas, kClient, list, look);
 }
@@ -47,7 +37,7 @@ TFrame Frame(const TLines& lines, const TDisplayLook& look, const std::string& d
 TEST(ShownFrame, AFrameNamesWhatItsPixelsDependOn) {
   TFakeTextCanvas canvas("2 144");
   TDisplayLineList list;
-  Fill(list, kBoard);
+  test::FillLines(list, kBoard);
   const TFrame frame = DisplayFrame(canvas, kClient, list, kLook);
   EXPECT_EQ(frame.Width, 900);
   EXPECT_EQ(frame.Height, 450);
