@@ -23,7 +23,9 @@
 //   FormCloseQuery                TDisplayNode::FormCloseQuery, called by the window
 //   FormDestroy                   the owners' destructors
 //   UpdateDisplay                 TfmMain::UpdateDisplay (TDisplayView::ContentChanged)
-//   DrawTextAligned, the fit      the window's painter
+//   DrawTextAligned, the fit,
+//   the rows                      PaintDisplay and DrawTextAligned (uDisplayPaint), drawn
+//                                 through the window's text canvas
 //   tmrResize, FormResize         TfmMain
 //   PopupMenu, mn...Click         TfmMain (mnSettingsClick ends in SettingsClosed)
 //   FormDblClick, FormMouseMove,
