@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "config/uPreferences.h"
+#include "platform/Files.h"
 #include "display/uDisplayNode.h"
 #include "display/uMessageDispatch.h"
 #include "fuzz/FuzzEntries.h"
@@ -197,7 +198,7 @@ class TDatagramRig final : public TFuzzRig {
     const TPreferencesScope prefs(&slot);
     auto ownedStore = std::make_unique<TFuzzStore>();
     const TFuzzStore& store = *ownedStore;
-    TDisplayNode node(view, FHome.Path().string(), clock.Factory(), std::move(ownedStore));
+    TDisplayNode node(view, platform::Utf8String(FHome.Path()), clock.Factory(), std::move(ownedStore));
     view.Node = &node;
     node.LocalNode().NodeName = Prefs->NodeName();
     node.LocalNode().Group = Prefs->Group();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "config/uPreferences.h"
+#include "platform/Files.h"
 #include "fuzz/FuzzEntries.h"
 #include "fuzz/FuzzText.h"
 #include "support/TFakeFormWindow.h"
@@ -39,7 +40,7 @@ class TPreferencesRig final : public TFuzzRig {
     WriteBytes(FFile, bytes);
 
     TPreferences first(&FSlot);
-    first.FileName = FFile.string();
+    first.FileName = platform::Utf8String(FFile);
     first.Load();
     if (fs::exists(FDamaged)) {
       FuzzCheck(!fs::exists(FFile), "a file that cannot be parsed is moved aside");
@@ -52,7 +53,7 @@ class TPreferencesRig final : public TFuzzRig {
     FuzzCheck(first.Save(), "the preferences are saved");
     const std::string written = ReadBytes(FFile);
     TPreferences second(&FSlot);
-    second.FileName = FFile.string();
+    second.FileName = platform::Utf8String(FFile);
     second.Load();
     FuzzCheck(!fs::exists(FDamaged), "what Save wrote is parsed: " + Excerpt(written));
     FuzzCheck(FieldsText(second) == FieldsText(first),

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Files.h"
 #include "services/uFileHelpers.h"
 #include "services/uLogs.h"
 
@@ -10,7 +11,7 @@ namespace lumaren::test {
 
 TLogCapture::TLogCapture() {
   FileHelpersModuleStart({"Test Maker", "Test Product", "1.0.0.0", "1.0.0.0"});
-  LogsModuleStart((FFolder / "logs").string(), platform::TMachineFacts{}, platform::TDateTimeSeparators{});
+  LogsModuleStart(platform::Utf8String(FFolder / "logs"), platform::TMachineFacts{}, platform::TDateTimeSeparators{});
 }
 
 TLogCapture::~TLogCapture() {
@@ -20,7 +21,7 @@ TLogCapture::~TLogCapture() {
 
 // An entry line reads "stamp | severity | title | text".
 std::vector<std::string> LoggedTexts(const std::string& title) {
-  std::ifstream in(SessionLogFileName(), std::ios::binary);
+  std::ifstream in(platform::Utf8Path(SessionLogFileName()), std::ios::binary);
   std::vector<std::string> texts;
   std::string line;
   const std::string separator = " | ";
@@ -34,6 +35,15 @@ std::vector<std::string> LoggedTexts(const std::string& title) {
     }
   }
   return texts;
+}
+
+std::string AsLogged(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
 }
 
 std::vector<std::string> TLogCapture::Errors() const { return LoggedTexts("Error"); }

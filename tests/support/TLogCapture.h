@@ -13,6 +13,10 @@ namespace lumaren::test {
 // "Error"), in order.
 std::vector<std::string> LoggedTexts(const std::string& title);
 
+// A text as an entry holds it; only the backslashes of a Windows path
+// differ in the tests' texts.
+std::string AsLogged(const std::string& text);
+
 class TLogCapture {
  public:
   // Starts the identity and log modules; ends them on destruction.

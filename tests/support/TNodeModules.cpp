@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "config/uPreferences.h"
+#include "platform/Files.h"
 #include "protocol/uDeviceNode.h"
 #include "protocol/uNetworkAdapters.h"
 #include "services/uFileHelpers.h"
@@ -20,15 +21,23 @@ std::string Getenv(const char* name) {
   return value ? value : "";
 }
 
+void Setenv(const char* name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name, value.c_str());
+#else
+  setenv(name, value.c_str(), 1);
+#endif
+}
+
 }  // namespace
 
 TNodeModules::TNodeModules() : FOldConfigHome(Getenv("XDG_CONFIG_HOME")), FOldStateHome(Getenv("XDG_STATE_HOME")) {
-  setenv("XDG_CONFIG_HOME", ConfigHome().c_str(), 1);
-  setenv("XDG_STATE_HOME", (Home / "state").c_str(), 1);
+  Setenv("XDG_CONFIG_HOME", ConfigHome());
+  Setenv("XDG_STATE_HOME", platform::Utf8String(Home / "state"));
   DeviceNodeModuleStart([] { return std::make_unique<TFakeUDPServer>(); }, Clock.Factory());
   PreferencesModuleStart(&MainFormSlot);
   FileHelpersModuleStart(platform::TVersionInfo{"Tivora", "Lumaren", "1.0.4.0", "1.0.0.0"});
-  LogsModuleStart((Home / "state" / "logs").string(), platform::TMachineFacts{}, platform::TDateTimeSeparators{});
+  LogsModuleStart(platform::Utf8String(Home / "state" / "logs"), platform::TMachineFacts{}, platform::TDateTimeSeparators{});
   NetworkAdaptersModuleStart(LanAdapter, [](const std::string&) {});
   SystemCriticalModuleStart([this](std::uint32_t flags) { ExecutionStates.push_back(flags); });
   Udp = static_cast<TFakeUDPServer*>(UDPServer.get());
@@ -41,14 +50,14 @@ TNodeModules::~TNodeModules() {
   FileHelpersModuleEnd();
   PreferencesModuleEnd();
   DeviceNodeModuleEnd();
-  setenv("XDG_CONFIG_HOME", FOldConfigHome.c_str(), 1);
-  setenv("XDG_STATE_HOME", FOldStateHome.c_str(), 1);
+  Setenv("XDG_CONFIG_HOME", FOldConfigHome);
+  Setenv("XDG_STATE_HOME", FOldStateHome);
 }
 
-std::string TNodeModules::ConfigHome() const { return (Home / "config").string(); }
+std::string TNodeModules::ConfigHome() const { return platform::Utf8String(Home / "config"); }
 
 std::string TNodeModules::PreferencesPath() const {
-  return (Home / "config" / "Tivora" / "Lumaren" / "Preferences.xml").string();
+  return platform::Utf8String(Home / "config" / "Tivora" / "Lumaren" / "Preferences.xml");
 }
 
 }  // namespace lumaren::test

@@ -14,6 +14,7 @@
 
 #include "config/uPreferences.h"
 #include "display/uDisplayNode.h"
+#include "platform/Files.h"
 #include "protocol/uMessage.h"
 #include "protocol/uXMLHelpers.h"
 #include "support/TDisplayContent.h"
@@ -97,7 +98,7 @@ TEST_F(DisplayNodeTest, TimersStartDisabledWithTheirPeriods) {
   EXPECT_FALSE(node->FlashState());
   EXPECT_EQ(node->AppDataPath(), modules.ConfigHome() + "/Tivora/Lumaren/");
   EXPECT_TRUE(std::filesystem::is_directory(node->AppDataPath())) << "the folder is made at creation";
-  EXPECT_EQ(Prefs->FileName, modules.PreferencesPath());
+  EXPECT_EQ(platform::Utf8Path(Prefs->FileName), platform::Utf8Path(modules.PreferencesPath()));
   EXPECT_EQ(node->LocalNode().DeviceType(), TDeviceType::dtDisplay);
   EXPECT_EQ(node->LocalNode().AppName, "Lumaren");
   EXPECT_EQ(node->LocalNode().AppVersion, "1.0.4.0");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fuzz/FuzzEntries.h"
+#include "platform/Files.h"
 #include "fuzz/FuzzText.h"
 
 namespace lumaren {
@@ -37,7 +38,7 @@ TEST_P(FuzzRegression, EveryKeptInputKeepsTheInvariants) {
   ASSERT_FALSE(inputs.empty()) << "no seeds for the target " << GetParam();
   const auto rig = fuzz::NewFuzzRig(GetParam());
   for (const fs::path& input : inputs) {
-    SCOPED_TRACE(input.string());
+    SCOPED_TRACE(platform::Utf8String(input));
     try {
       rig->Run(fuzz::ReadBytes(input));
     } catch (const fuzz::EFuzzInvariant& e) {

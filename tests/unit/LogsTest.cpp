@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "platform/Files.h"
 #include "services/uFileHelpers.h"
@@ -92,7 +94,7 @@ std::vector<std::string> Descriptions(const std::string& log) {
 std::map<std::string, std::string> ReadZip(const fs::path& path) {
   std::map<std::string, std::string> entries;
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  zip_t* archive = zip_open(platform::Utf8String(path).c_str(), ZIP_RDONLY, &error);
   if (!archive) return entries;
   for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
     zip_stat_t st;
@@ -111,7 +113,7 @@ std::map<std::string, std::string> ReadZip(const fs::path& path) {
 
 zip_uint16_t CompressionOf(const fs::path& path, const std::string& entry) {
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+  zip_t* archive = zip_open(platform::Utf8String(path).c_str(), ZIP_RDONLY, &error);
   zip_stat_t st;
   zip_stat_init(&st);
   if (archive) {
@@ -123,7 +125,7 @@ zip_uint16_t CompressionOf(const fs::path& path, const std::string& entry) {
 
 void WriteZip(const fs::path& path, const std::string& entry, const std::string& content) {
   int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  zip_t* archive = zip_open(platform::Utf8String(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
   ASSERT_NE(archive, nullptr);
   zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
   ASSERT_GE(zip_file_add(archive, entry.c_str(), source, 0), 0);
@@ -132,7 +134,7 @@ void WriteZip(const fs::path& path, const std::string& entry, const std::string&
 
 std::vector<std::string> FolderNames(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(platform::Utf8String(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -157,7 +159,7 @@ class Logs : public ::testing::Test {
   }
 
   void Start(platform::TDateTimeSeparators separators = {}) {
-    LogsModuleStart(Folder.string(), Facts, separators, [this] { return Now; });
+    LogsModuleStart(platform::Utf8String(Folder), Facts, separators, [this] { return Now; });
   }
 
   test::TTempDir Temp;
@@ -225,7 +227,7 @@ TEST_F(Logs, StartAndEndUseTheUsersDateAndTimeSeparators) {
 TEST_F(Logs, EntryIsInTheFileWhenTheCallReturnsAndStaysOnOneLine) {
   Start();
   const std::string log = SessionLogFileName();
-  ASSERT_EQ(log, (Folder / (Stamp + ".log")).string());
+  ASSERT_EQ(platform::Utf8Path(log), Folder / (Stamp + ".log"));
   const std::size_t headerLines = Lines(ReadFile(log)).size();
   EXPECT_EQ(headerLines, 12u);
 
@@ -308,7 +310,7 @@ TEST_F(Logs, PruningKeepsTheArchivesWhoseNamesSortLast) {
       older.push_back(name);
       WriteFile(folder / name, "");
     }
-    LogsModuleStart(folder.string(), Facts, {}, [this] { return Now; });
+    LogsModuleStart(platform::Utf8String(folder), Facts, {}, [this] { return Now; });
     LogsModuleEnd();
 
     for (int i = 0; i < c.olderArchives; ++i) {
@@ -358,7 +360,7 @@ TEST_F(Logs, FailedArchiveKeepsThePlainLog) {
     fs::create_directories(folder);
     const fs::path archive = folder / (Stamp + ".zip");
     c.prepare(archive, Stamp + ".log");
-    LogsModuleStart(folder.string(), Facts, {}, [this] { return Now; });
+    LogsModuleStart(platform::Utf8String(folder), Facts, {}, [this] { return Now; });
     LogNewSession("the only copy");
     LogsModuleEnd();
 
@@ -382,7 +384,7 @@ TEST_F(Logs, FailedArchiveKeepsThePlainLog) {
 // The user's folders may have any name; the program's names are UTF-8.
 TEST_F(Logs, LogArchiveAndPruningWorkInAFolderWithANonAsciiName) {
   const std::string folderName = "Ünïcødé — 表示";
-  const fs::path folder = Temp / fs::u8path(folderName + "/logs");
+  const fs::path folder = Temp.Path() / fs::u8path(folderName + "/logs");
   fs::create_directories(folder);
   WriteFile(folder / "20261210-080000.zip.a1B2c3", "partial");  // left by a killed run
   std::vector<std::string> older;
@@ -409,12 +411,14 @@ TEST_F(Logs, LogArchiveAndPruningWorkInAFolderWithANonAsciiName) {
   EXPECT_EQ(descriptions[descriptions.size() - 2], "表示 received");
 }
 
+#ifndef _WIN32
+// Linux only: a forked child, a full tmpfs.
 TEST_F(Logs, RunEndingWithoutModuleEndLeavesItsLogForGood) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     // A second instance turned away at start-up, or a crash: no module end.
-    LogsModuleStart(Folder.string(), Facts, {}, [this] { return Now; });
+    LogsModuleStart(platform::Utf8String(Folder), Facts, {}, [this] { return Now; });
     LogNewSession("last words");
     _exit(0);
   }
@@ -437,7 +441,10 @@ TEST_F(Logs, RunEndingWithoutModuleEndLeavesItsLogForGood) {
   EXPECT_TRUE(fs::exists(Folder / "20261211-144502.zip"));
   EXPECT_FALSE(fs::exists(Folder / "20261211-144502.log"));
 }
+#endif
 
+#ifndef _WIN32
+// Linux only: a forked child, a full tmpfs.
 // A real full disk under the log: a small tmpfs in a private mount namespace,
 // filled up. The log's own last page still takes a few entries, then one
 // entry is cut off part way and the rest are lost; once there is room again
@@ -449,7 +456,7 @@ TEST_F(Logs, FullDiskLosesEntriesSaysSoOnceAndTheNextEntryStartsItsOwnLine) {
   const fs::path keptStderr = Temp / "stderr.txt";
   constexpr int CON_Entries = 200;  // far more than the slack of one page holds
   const int code = test::RunInChild([&] {
-    const std::string reason = test::MountPrivateTmpfs(Folder.string(), 64 * 1024);
+    const std::string reason = test::MountPrivateTmpfs(platform::Utf8String(Folder), 64 * 1024);
     if (!reason.empty()) {
       std::fprintf(stderr, "%s\n", reason.c_str());
       return test::CON_ChildSkipped;
@@ -457,7 +464,7 @@ TEST_F(Logs, FullDiskLosesEntriesSaysSoOnceAndTheNextEntryStartsItsOwnLine) {
     const int err = ::open(keptStderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (err < 0 || ::dup2(err, STDERR_FILENO) < 0) return 2;
     Start();
-    if (!test::FillFileSystem(Folder.string())) return 3;
+    if (!test::FillFileSystem(platform::Utf8String(Folder))) return 3;
     for (int i = 0; i < CON_Entries; ++i) LogNewSession("entry " + std::to_string(i));
     fs::remove(Folder / "filler");
     LogNewSession("after");
@@ -497,11 +504,12 @@ TEST_F(Logs, FullDiskLosesEntriesSaysSoOnceAndTheNextEntryStartsItsOwnLine) {
   EXPECT_NE(messages[0].find("cannot write to the session log"), std::string::npos) << messages[0];
   EXPECT_NE(messages[0].find("No space left on device"), std::string::npos) << messages[0];
 }
+#endif
 
 TEST_F(Logs, LogThatCannotBeOpenedDropsEntriesWithoutFailing) {
   fs::create_directories(Temp.Path() / "state");
   WriteFile(Temp / "state/logs", "a file where the folder should be");
-  LogsModuleStart((Temp / "state/logs").string(), Facts, {}, [this] { return Now; });
+  LogsModuleStart(platform::Utf8String(Temp / "state/logs"), Facts, {}, [this] { return Now; });
   LogNewSession("goes nowhere");
   LogNewError("goes nowhere");
   LogsModuleEnd();

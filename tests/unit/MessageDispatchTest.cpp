@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "config/uPreferences.h"
+#include "platform/Files.h"
 #include "display/uDisplayNode.h"
 #include "display/uMessageDispatch.h"
 #include "protocol/uXMLHelpers.h"
@@ -62,7 +63,7 @@ class TDispatchRig {
     PreferencesModuleStart(&Slot);
     Prefs->LoadDefaults();
     View.Calls = &Window.Calls;
-    Node = std::make_unique<TDisplayNode>(View, Cwd.Path().string(), Clock.Factory());
+    Node = std::make_unique<TDisplayNode>(View, platform::Utf8String(Cwd.Path()), Clock.Factory());
     View.Node = Node.get();
     FSessionsBefore = Log.Sessions().size();
   }
@@ -392,7 +393,7 @@ TEST(MessageDispatch, NodeNameWithControlCharactersIsKeptAndAnnounced) {
   ASSERT_NO_THROW(LoadXMLText(doc, announcement)) << announcement;
   EXPECT_EQ(GetXMLAtt(FindXMLChild(doc.document_element(), "Node"), "Name", "?"), stored);
 
-  Prefs->FileName = (rig.Cwd / CON_PreferencesFileName).string();
+  Prefs->FileName = platform::Utf8String(rig.Cwd / CON_PreferencesFileName);
   ASSERT_TRUE(Prefs->Save());
   TPreferences reloaded(&rig.Slot);
   reloaded.FileName = Prefs->FileName;
@@ -597,6 +598,8 @@ TEST(MessageDispatch, CopyThatCannotBeWrittenStopsTheMessage) {
   EXPECT_EQ(ReadFile(copy), ack);
 }
 
+#ifndef _WIN32
+// Linux only: Windows cannot remove the current folder of a process.
 TEST(MessageDispatch, CurrentDirectoryRemovedStopsTheMessage) {
   TDispatchRig rig;
   const fs::path inner = rig.Cwd / "inner";
@@ -610,6 +613,7 @@ TEST(MessageDispatch, CurrentDirectoryRemovedStopsTheMessage) {
   EXPECT_EQ(rig.Sessions(), CON_NoEntries);
   EXPECT_EQ(rig.State(), before);
 }
+#endif
 
 // A store that fails with something that is not a standard exception.
 class TThrowingStore : public TLastMessageStore {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "protocol/uNetworkAdapters.h"
+#include "platform/Files.h"
 #include "services/uFileHelpers.h"
 #include "services/uLogs.h"
 #include "support/TTempDir.h"
@@ -269,7 +270,7 @@ class AdapterListLog : public ::testing::Test {
  protected:
   void SetUp() override {
     FileHelpersModuleStart({"Maker Ltd", "Gizmo", "3.2.1.0", "3.0.0.0"});
-    LogsModuleStart((Temp / "logs").string(), platform::TMachineFacts{}, {});
+    LogsModuleStart(platform::Utf8String(Temp / "logs"), platform::TMachineFacts{}, {});
   }
   void TearDown() override {
     NetworkAdaptersModuleEnd();

@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include "config/uPreferences.h"
 #include "platform/Files.h"
@@ -38,7 +40,7 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 std::vector<std::string> FolderNames(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(platform::Utf8String(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -61,7 +63,7 @@ class PreferencesTest : public ::testing::Test {
   TPreferences prefs{&slot};
   fs::path file = dir / CON_PreferencesFileName;
 
-  void SetUp() override { prefs.FileName = file.string(); }
+  void SetUp() override { prefs.FileName = platform::Utf8String(file); }
 
   // Loads a file holding exactly text.
   void LoadText(const std::string& text) {
@@ -106,13 +108,13 @@ TEST_F(PreferencesTest, LoadDefaultsLeavesAdapterFileNamePlacementAndModified) {
   prefs.LoadDefaults();
   ExpectDefaults(prefs);
   EXPECT_EQ(prefs.NetworkAdapter, "eth0");
-  EXPECT_EQ(prefs.FileName, file.string());
+  EXPECT_EQ(prefs.FileName, platform::Utf8String(file));
   EXPECT_EQ(prefs.MainFormPos.Left, 77);
   EXPECT_TRUE(prefs.Modified());
 }
 
 TEST_F(PreferencesTest, LoadWithoutAFileGivesTheDefaultsAndReportsNothing) {
-  for (const std::string& name : {std::string(), file.string()}) {
+  for (const std::string& name : {std::string(), platform::Utf8String(file)}) {
     SCOPED_TRACE("FileName: " + name);
     prefs.FileName = name;
     prefs.SetNodeName("Other");
@@ -155,7 +157,7 @@ TEST_F(PreferencesTest, SaveThenLoadRestoresEveryField) {
     EXPECT_FALSE(prefs.Modified());
 
     TPreferences loaded(&slot);
-    loaded.FileName = file.string();
+    loaded.FileName = platform::Utf8String(file);
     loaded.SetModified(true);
     loaded.Load();
     EXPECT_FALSE(loaded.Modified());
@@ -187,7 +189,7 @@ TEST_F(PreferencesTest, WrittenFileHasItsExactShape) {
   prefs.MainFormPos.Left = -6;
   prefs.MainFormPos.Open = true;
   ASSERT_TRUE(prefs.Save());
-  EXPECT_EQ(ReadWholeFile(file.string()),
+  EXPECT_EQ(ReadWholeFile(file),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<Settings>\n"
             "  <Windows>\n"
@@ -210,7 +212,7 @@ TEST_F(PreferencesTest, WrittenFileHasItsExactShape) {
 TEST_F(PreferencesTest, EmptyAdapterIsLeftOutAndReadsBackEmpty) {
   prefs.LoadDefaults();
   ASSERT_TRUE(prefs.Save());
-  EXPECT_EQ(ReadWholeFile(file.string()).find("Adapter"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(file).find("Adapter"), std::string::npos);
   prefs.NetworkAdapter = "eth0";
   prefs.Load();
   EXPECT_EQ(prefs.NetworkAdapter, "");
@@ -220,7 +222,7 @@ TEST_F(PreferencesTest, SaveBuildsANewDocument) {
   WriteText(file, "<Settings><Extra>kept?</Extra><Options><NodeName>Old</NodeName></Options></Settings>");
   prefs.Load();
   ASSERT_TRUE(prefs.Save());
-  const std::string text = ReadWholeFile(file.string());
+  const std::string text = ReadWholeFile(file);
   EXPECT_EQ(text.find("Extra"), std::string::npos);
   EXPECT_NE(text.find("<NodeName>Old</NodeName>"), std::string::npos);
 }
@@ -351,14 +353,14 @@ TEST_F(PreferencesTest, DamagedFileIsKeptAsideAndTheDefaultsStand) {
   ExpectDefaults(prefs);
   EXPECT_TRUE(prefs.Modified());
   EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"Preferences.xml.bad"});
-  EXPECT_EQ(ReadWholeFile(file.string() + ".bad"), damaged);
+  EXPECT_EQ(ReadWholeFile(platform::Utf8Path(platform::Utf8String(file) + ".bad")), damaged);
   ASSERT_EQ(log.Errors().size(), 1u);
-  EXPECT_TRUE(AnyContains(log.Errors(), {file.string(), "Preferences.xml.bad"})) << log.Errors().front();
+  EXPECT_TRUE(AnyContains(log.Errors(), {test::AsLogged(platform::Utf8String(file)), "Preferences.xml.bad"})) << log.Errors().front();
 
   // Closing writes a fresh file beside the kept one.
   ASSERT_TRUE(prefs.Save());
   EXPECT_EQ(FolderNames(dir.Path()), (std::vector<std::string>{"Preferences.xml", "Preferences.xml.bad"}));
-  EXPECT_EQ(ReadWholeFile(file.string() + ".bad"), damaged);
+  EXPECT_EQ(ReadWholeFile(platform::Utf8Path(platform::Utf8String(file) + ".bad")), damaged);
 }
 
 TEST_F(PreferencesTest, UnreadableFileLeavesTheDefaultsAndAnEntry) {
@@ -366,7 +368,7 @@ TEST_F(PreferencesTest, UnreadableFileLeavesTheDefaultsAndAnEntry) {
   prefs.Load();
   ExpectDefaults(prefs);
   ASSERT_EQ(log.Errors().size(), 1u);
-  EXPECT_NE(log.Errors().front().find(file.string()), std::string::npos) << log.Errors().front();
+  EXPECT_NE(log.Errors().front().find(test::AsLogged(platform::Utf8String(file))), std::string::npos) << log.Errors().front();
 }
 
 TEST_F(PreferencesTest, SaveWithoutAFileNameWritesNothing) {
@@ -398,24 +400,24 @@ TEST_F(PreferencesTest, ColoursWithoutAFileFormStillSave) {
     SCOPED_TRACE(c.written);
     prefs.FontColour = c.value;
     ASSERT_TRUE(prefs.Save());
-    const std::string text = ReadWholeFile(file.string());
+    const std::string text = ReadWholeFile(file);
     EXPECT_NE(text.find(std::string("FontColour=\"") + c.written + "\""), std::string::npos) << text;
     // The value in memory is not changed by saving.
     EXPECT_EQ(prefs.FontColour, c.value);
   }
   prefs.BgColour = -1;
   ASSERT_TRUE(prefs.Save());
-  EXPECT_NE(ReadWholeFile(file.string()).find("BGColour=\"000000\""), std::string::npos);
+  EXPECT_NE(ReadWholeFile(file).find("BGColour=\"000000\""), std::string::npos);
 }
 
 TEST_F(PreferencesTest, FailedSaveReportsAndLeavesModified) {
   prefs.LoadDefaults();
-  prefs.FileName = (dir / "missing" / CON_PreferencesFileName).string();
+  prefs.FileName = platform::Utf8String(dir / "missing" / CON_PreferencesFileName);
   prefs.SetModified(true);
   EXPECT_FALSE(prefs.Save());
   EXPECT_TRUE(prefs.Modified());
   ASSERT_EQ(log.Errors().size(), 1u);
-  EXPECT_NE(log.Errors().front().find(prefs.FileName), std::string::npos) << log.Errors().front();
+  EXPECT_NE(log.Errors().front().find(test::AsLogged(prefs.FileName)), std::string::npos) << log.Errors().front();
 }
 
 TEST_F(PreferencesTest, SaveWithoutTheWindowReportsAndDoesNotRaise) {
@@ -426,12 +428,14 @@ TEST_F(PreferencesTest, SaveWithoutTheWindowReportsAndDoesNotRaise) {
   EXPECT_EQ(log.Errors().size(), 1u);
 }
 
+#ifndef _WIN32
+// Linux only: a forked child under a file size limit or on a full tmpfs.
 // A file size limit stops the write part way, as a full disk does, and
 // root is not exempt from it.
 TEST_F(PreferencesTest, ShortWriteKeepsTheOldFile) {
   prefs.LoadDefaults();
   ASSERT_TRUE(prefs.Save());
-  const std::string old = ReadWholeFile(file.string());
+  const std::string old = ReadWholeFile(file);
   const int code = test::RunInChild([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{64, 64};
@@ -442,17 +446,20 @@ TEST_F(PreferencesTest, ShortWriteKeepsTheOldFile) {
     return prefs.Modified() ? 0 : 3;
   });
   EXPECT_EQ(code, 0) << "1: reported success, 3: Modified cleared";
-  EXPECT_EQ(ReadWholeFile(file.string()), old);
+  EXPECT_EQ(ReadWholeFile(file), old);
   EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"Preferences.xml"});
 }
+#endif
 
+#ifndef _WIN32
+// Linux only: a forked child under a file size limit or on a full tmpfs.
 // A real full disk: a small tmpfs in a private mount namespace, filled up.
 TEST_F(PreferencesTest, FullDiskKeepsTheOldFile) {
   const fs::path mountPoint = dir / "disk";
   fs::create_directory(mountPoint);
-  const std::string path = (mountPoint / CON_PreferencesFileName).string();
+  const std::string path = platform::Utf8String(mountPoint / CON_PreferencesFileName);
   const int code = test::RunInChild([&] {
-    const std::string reason = test::MountPrivateTmpfs(mountPoint.string(), 64 * 1024);
+    const std::string reason = test::MountPrivateTmpfs(platform::Utf8String(mountPoint), 64 * 1024);
     if (!reason.empty()) {
       std::fprintf(stderr, "%s\n", reason.c_str());
       return test::CON_ChildSkipped;
@@ -461,7 +468,7 @@ TEST_F(PreferencesTest, FullDiskKeepsTheOldFile) {
     prefs.LoadDefaults();
     if (!prefs.Save()) return 2;
     const std::string old = ReadWholeFile(path);
-    if (!test::FillFileSystem(mountPoint.string())) return 3;
+    if (!test::FillFileSystem(platform::Utf8String(mountPoint))) return 3;
     prefs.SetNodeName("A new name that is never written");
     prefs.SetModified(true);
     if (prefs.Save()) return 4;
@@ -479,6 +486,7 @@ TEST_F(PreferencesTest, FullDiskKeepsTheOldFile) {
   // The mount was the child's alone.
   EXPECT_TRUE(fs::is_empty(mountPoint));
 }
+#endif
 
 // The user's folders may have any name; the program's names are UTF-8.
 TEST_F(PreferencesTest, SaveLoadAndKeepingAsideWorkInAFolderWithANonAsciiName) {

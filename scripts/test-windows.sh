@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The Windows suite: installs the cross compiler and Wine when missing,
+# builds the libraries once into build-win/deps, builds the Windows test
+# executables (32-bit, warnings as errors) and runs them under Wine through
+# ctest, all inside one private network namespace: Wine's server, which owns
+# the sockets, must never see a real network. Any arguments go to ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh --windows
+build=build-win
+./scripts/win-deps.sh "$build"
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Debug \
+  -DLUMAREN_WERROR=ON -DLUMAREN_TESTS=ON -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+cmake --build "$build" -j"$(nproc)" --target windows_tests
+exec ./scripts/netns.sh ./scripts/wine-ctest.sh "$build" --output-on-failure -j"$(nproc)" "$@"
