@@ -22,4 +22,28 @@ lumaren_windows_test_suite(unit_tests
   LIBRARIES lumaren_test_support lumaren_fuzz_entries lumaren_ctl GTest::gtest_main)
 
 # What the Windows suite builds: every test executable, nothing else.
-add_custom_target(windows_tests DEPENDS unit_tests)
+set(LUMAREN_WINDOWS_TEST_EXECUTABLES unit_tests)
+add_custom_target(windows_tests DEPENDS ${LUMAREN_WINDOWS_TEST_EXECUTABLES})
+
+# Every test executable imports only what a Windows from Vista has; the
+# check itself runs here on Linux, not under Wine, which would load DLLs a
+# real Windows lacks. A program built to break both rules proves that it
+# looks.
+find_program(LUMAREN_OBJDUMP ${LUMAREN_MINGW_TRIPLE}-objdump REQUIRED)
+set(CHECK_IMPORTS ${CMAKE_CURRENT_SOURCE_DIR}/imports/check-imports.sh)
+foreach(exe IN LISTS LUMAREN_WINDOWS_TEST_EXECUTABLES)
+  add_test(NAME imports.${exe} COMMAND ${CHECK_IMPORTS} ${LUMAREN_OBJDUMP} $<TARGET_FILE:${exe}>)
+endforeach()
+
+add_executable(bad_imports imports/BadImports.cpp)
+target_link_libraries(bad_imports PRIVATE /usr/${LUMAREN_MINGW_TRIPLE}/lib/libz.dll.a)
+set_target_properties(bad_imports PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+add_dependencies(windows_tests bad_imports)
+add_test(NAME imports.check_refuses_a_dll_windows_lacks
+         COMMAND ${CHECK_IMPORTS} ${LUMAREN_OBJDUMP} $<TARGET_FILE:bad_imports>)
+add_test(NAME imports.check_refuses_a_function_vista_lacks
+         COMMAND ${CHECK_IMPORTS} ${LUMAREN_OBJDUMP} $<TARGET_FILE:bad_imports>)
+set_tests_properties(imports.check_refuses_a_dll_windows_lacks PROPERTIES
+  PASS_REGULAR_EXPRESSION "imports zlib1\\.dll, which is not a system DLL")
+set_tests_properties(imports.check_refuses_a_function_vista_lacks PROPERTIES
+  PASS_REGULAR_EXPRESSION "imports GetSystemTimePreciseAsFileTime, which Windows Vista does not have")
