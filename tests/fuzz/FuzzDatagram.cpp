@@ -6,10 +6,7 @@
 // next, with whatever name and group the datagram set, fits one datagram and
 // passes our own strict loader.
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -68,7 +65,7 @@ struct TLogEntry {
 std::vector<TLogEntry> TakeLogEntries() {
   const std::string name = SessionLogFileName();
   FuzzCheck(!name.empty(), "the log is running");
-  std::istringstream in(ReadBytes(name));
+  std::istringstream in(ReadBytes(platform::Utf8Path(name)));
   std::vector<TLogEntry> entries;
   const std::string separator = " | ";
   for (std::string line; std::getline(in, line);) {
@@ -79,7 +76,9 @@ std::vector<TLogEntry> TakeLogEntries() {
     const auto titleStart = severityEnd + separator.size();
     entries.push_back({line.substr(titleStart, titleEnd - titleStart), line.substr(titleEnd + separator.size())});
   }
-  if (::truncate(name.c_str(), 0) != 0) throw std::runtime_error(std::string("cannot empty the log: ") + std::strerror(errno));
+  std::error_code error;
+  std::filesystem::resize_file(platform::Utf8Path(name), 0, error);
+  if (error) throw std::runtime_error("cannot empty the log: " + error.message());
   return entries;
 }
 

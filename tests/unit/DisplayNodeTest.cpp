@@ -43,8 +43,8 @@ class DisplayNodeTest : public ::testing::Test {
   // Writes a preferences file with the given network options before the
   // node is made.
   void WritePreferences(int localPort, int heartbeat, const std::string& nodeName = "Foyer") {
-    std::filesystem::create_directories(std::filesystem::path(modules.PreferencesPath()).parent_path());
-    std::ofstream(modules.PreferencesPath())
+    std::filesystem::create_directories(platform::Utf8Path(modules.PreferencesPath()).parent_path());
+    std::ofstream(platform::Utf8Path(modules.PreferencesPath()))
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>"
         << "<Network><DiscoveryPort>1965</DiscoveryPort><LocalPort>" << localPort
         << "</LocalPort></Network><Options><NodeName>" << nodeName << "</NodeName><Group>3</Group><HeartbeatInterval>"
@@ -97,7 +97,7 @@ TEST_F(DisplayNodeTest, TimersStartDisabledWithTheirPeriods) {
   EXPECT_EQ(node->tmrClose->Interval(), 100);
   EXPECT_FALSE(node->FlashState());
   EXPECT_EQ(node->AppDataPath(), modules.ConfigHome() + "/Tivora/Lumaren/");
-  EXPECT_TRUE(std::filesystem::is_directory(node->AppDataPath())) << "the folder is made at creation";
+  EXPECT_TRUE(std::filesystem::is_directory(platform::Utf8Path(node->AppDataPath()))) << "the folder is made at creation";
   EXPECT_EQ(platform::Utf8Path(Prefs->FileName), platform::Utf8Path(modules.PreferencesPath()));
   EXPECT_EQ(node->LocalNode().DeviceType(), TDeviceType::dtDisplay);
   EXPECT_EQ(node->LocalNode().AppName, "Lumaren");
@@ -128,8 +128,8 @@ TEST_F(DisplayNodeTest, FirstShowBindsAnnouncesAndKeepsAwake) {
 }
 
 TEST_F(DisplayNodeTest, FirstShowRestoresTheStoredPlacement) {
-  std::filesystem::create_directories(std::filesystem::path(modules.PreferencesPath()).parent_path());
-  std::ofstream(modules.PreferencesPath()) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>"
+  std::filesystem::create_directories(platform::Utf8Path(modules.PreferencesPath()).parent_path());
+  std::ofstream(platform::Utf8Path(modules.PreferencesPath())) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>"
                                               "<Windows><fmMain Top=\"40\" Left=\"50\" Height=\"300\" Width=\"400\"/></Windows>"
                                               "</Settings>";
   Show();

@@ -228,11 +228,11 @@ TEST_F(Logs, EntryIsInTheFileWhenTheCallReturnsAndStaysOnOneLine) {
   Start();
   const std::string log = SessionLogFileName();
   ASSERT_EQ(platform::Utf8Path(log), Folder / (Stamp + ".log"));
-  const std::size_t headerLines = Lines(ReadFile(log)).size();
+  const std::size_t headerLines = Lines(ReadFile(platform::Utf8Path(log))).size();
   EXPECT_EQ(headerLines, 12u);
 
   LogNewSession("first\r\nsecond\nthird \\n\x01 tab\tend");
-  const auto lines = Lines(ReadFile(log));
+  const auto lines = Lines(ReadFile(platform::Utf8Path(log)));
   ASSERT_EQ(lines.size(), headerLines + 1);
   EXPECT_EQ(ParseEntry(lines.back()).Description, "first\\r\\nsecond\\nthird \\\\n\\x01 tab\tend");
 }

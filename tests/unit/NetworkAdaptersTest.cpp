@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "protocol/uNetworkAdapters.h"
 #include "platform/Files.h"
+#include "protocol/uNetworkAdapters.h"
 #include "services/uFileHelpers.h"
 #include "services/uLogs.h"
 #include "support/TTempDir.h"
@@ -278,7 +278,7 @@ class AdapterListLog : public ::testing::Test {
     FileHelpersModuleEnd();
   }
   std::string Log() const {
-    std::ifstream in(SessionLogFileName(), std::ios::binary);
+    std::ifstream in(platform::Utf8Path(SessionLogFileName()), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
