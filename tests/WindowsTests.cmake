@@ -21,8 +21,19 @@ lumaren_windows_test_suite(unit_tests
   SOURCES ${UNIT_SOURCES}
   LIBRARIES lumaren_test_support lumaren_fuzz_entries lumaren_ctl GTest::gtest_main)
 
+# platform/win/ against the real system, in the program's identity.
+file(GLOB WIN_PLATFORM_SOURCES CONFIGURE_DEPENDS win/*.cpp)
+lumaren_windows_test_suite(win_platform_tests
+  SOURCES ${WIN_PLATFORM_SOURCES} $<TARGET_OBJECTS:lumaren_resources>
+  LIBRARIES lumaren_test_support lumaren_platform GTest::gtest_main)
+target_compile_definitions(win_platform_tests PRIVATE
+  LUMAREN_TEST_COMPANY_NAME="${LUMAREN_COMPANY_NAME}"
+  LUMAREN_TEST_PRODUCT_NAME="${LUMAREN_PRODUCT_NAME}"
+  LUMAREN_TEST_FILE_VERSION="${LUMAREN_FILE_VERSION}"
+  LUMAREN_TEST_PRODUCT_VERSION="${LUMAREN_PRODUCT_VERSION}")
+
 # What the Windows suite builds: every test executable, nothing else.
-set(LUMAREN_WINDOWS_TEST_EXECUTABLES unit_tests)
+set(LUMAREN_WINDOWS_TEST_EXECUTABLES unit_tests win_platform_tests)
 add_custom_target(windows_tests DEPENDS ${LUMAREN_WINDOWS_TEST_EXECUTABLES})
 
 # Every test executable imports only what a Windows from Vista has; the
