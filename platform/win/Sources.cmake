@@ -18,6 +18,14 @@ target_sources(lumaren_platform PRIVATE
   AdapterSource.h
   win/WinAdapterSource.h
   win/WinAdapterSource.cpp
+  win/MessageWindow.h
+  win/MessageWindow.cpp
+  ThreadTimer.h
+  win/WinThreadTimer.h
+  win/WinThreadTimer.cpp
+  UDPServer.h
+  win/WinUDPServer.h
+  win/WinUDPServer.cpp
 )
 target_link_libraries(lumaren_platform PUBLIC shell32 user32 advapi32 version iphlpapi ws2_32)
 
