@@ -26,6 +26,8 @@ target_sources(lumaren_platform PRIVATE
   UDPServer.h
   win/WinUDPServer.h
   win/WinUDPServer.cpp
+  SingleInstance.h
+  win/SingleInstance.cpp
 )
 target_link_libraries(lumaren_platform PUBLIC shell32 user32 advapi32 version iphlpapi ws2_32)
 
