@@ -156,7 +156,8 @@ TWriteResult WriteAll(const TFile& file, std::string_view data, std::optional<st
     if (!ok) {
       const DWORD code = ::GetLastError();
       // A handle not opened for writing, as EBADF says elsewhere.
-      result.Error = code == ERROR_ACCESS_DENIED ? std::make_error_code(std::errc::bad_file_descriptor) : ErrorFrom(code);
+      result.Error =
+          code == ERROR_ACCESS_DENIED ? std::make_error_code(std::errc::bad_file_descriptor) : ErrorFrom(code);
       return result;
     }
     // A file that takes nothing is full; do not spin on it.

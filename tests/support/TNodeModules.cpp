@@ -37,7 +37,8 @@ TNodeModules::TNodeModules() : FOldConfigHome(Getenv("XDG_CONFIG_HOME")), FOldSt
   DeviceNodeModuleStart([] { return std::make_unique<TFakeUDPServer>(); }, Clock.Factory());
   PreferencesModuleStart(&MainFormSlot);
   FileHelpersModuleStart(platform::TVersionInfo{"Tivora", "Lumaren", "1.0.4.0", "1.0.0.0"});
-  LogsModuleStart(platform::Utf8String(Home / "state" / "logs"), platform::TMachineFacts{}, platform::TDateTimeSeparators{});
+  LogsModuleStart(platform::Utf8String(Home / "state" / "logs"), platform::TMachineFacts{},
+                  platform::TDateTimeSeparators{});
   NetworkAdaptersModuleStart(LanAdapter, [](const std::string&) {});
   SystemCriticalModuleStart([this](std::uint32_t flags) { ExecutionStates.push_back(flags); });
   Udp = static_cast<TFakeUDPServer*>(UDPServer.get());

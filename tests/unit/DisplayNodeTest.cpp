@@ -97,7 +97,8 @@ TEST_F(DisplayNodeTest, TimersStartDisabledWithTheirPeriods) {
   EXPECT_EQ(node->tmrClose->Interval(), 100);
   EXPECT_FALSE(node->FlashState());
   EXPECT_EQ(node->AppDataPath(), modules.ConfigHome() + "/Tivora/Lumaren/");
-  EXPECT_TRUE(std::filesystem::is_directory(platform::Utf8Path(node->AppDataPath()))) << "the folder is made at creation";
+  EXPECT_TRUE(std::filesystem::is_directory(platform::Utf8Path(node->AppDataPath())))
+      << "the folder is made at creation";
   EXPECT_EQ(platform::Utf8Path(Prefs->FileName), platform::Utf8Path(modules.PreferencesPath()));
   EXPECT_EQ(node->LocalNode().DeviceType(), TDeviceType::dtDisplay);
   EXPECT_EQ(node->LocalNode().AppName, "Lumaren");
@@ -129,9 +130,10 @@ TEST_F(DisplayNodeTest, FirstShowBindsAnnouncesAndKeepsAwake) {
 
 TEST_F(DisplayNodeTest, FirstShowRestoresTheStoredPlacement) {
   std::filesystem::create_directories(platform::Utf8Path(modules.PreferencesPath()).parent_path());
-  std::ofstream(platform::Utf8Path(modules.PreferencesPath())) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>"
-                                              "<Windows><fmMain Top=\"40\" Left=\"50\" Height=\"300\" Width=\"400\"/></Windows>"
-                                              "</Settings>";
+  std::ofstream(platform::Utf8Path(modules.PreferencesPath()))
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Settings>"
+         "<Windows><fmMain Top=\"40\" Left=\"50\" Height=\"300\" Width=\"400\"/></Windows>"
+         "</Settings>";
   Show();
   const test::TFakeRect& r = formWindow.Restored();
   EXPECT_EQ(r.Top, 40);

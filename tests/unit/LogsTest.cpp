@@ -134,7 +134,8 @@ void WriteZip(const fs::path& path, const std::string& entry, const std::string&
 
 std::vector<std::string> FolderNames(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(platform::Utf8String(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(platform::Utf8String(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }

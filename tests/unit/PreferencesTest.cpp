@@ -40,7 +40,8 @@ void WriteText(const fs::path& path, const std::string& text) {
 
 std::vector<std::string> FolderNames(const fs::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(platform::Utf8String(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(platform::Utf8String(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -243,8 +244,7 @@ TEST_F(PreferencesTest, ReadingFallsBackPerElement) {
        [](const TPreferences& p) { EXPECT_EQ(p.NodeName(), "Tivora"); }},
       {"NodeName with blanks around", "<Settings><Options><NodeName>  Hall 2 </NodeName></Options></Settings>",
        [](const TPreferences& p) { EXPECT_EQ(p.NodeName(), "Hall 2"); }},
-      {"no Options at all", "<Settings/>",
-       [](const TPreferences& p) { EXPECT_EQ(p.NodeName(), "Lumaren"); }},
+      {"no Options at all", "<Settings/>", [](const TPreferences& p) { EXPECT_EQ(p.NodeName(), "Lumaren"); }},
       {"Group 300", "<Settings><Options><Group>300</Group></Options></Settings>",
        [](const TPreferences& p) { EXPECT_EQ(p.Group(), 255); }},
       {"Group -4", "<Settings><Options><Group>-4</Group></Options></Settings>",
@@ -270,7 +270,8 @@ TEST_F(PreferencesTest, ReadingFallsBackPerElement) {
        [](const TPreferences& p) { EXPECT_EQ(p.FontColour, 0x0000FF); }},
       {"FontColour 808080", R"(<Settings><Options><Font FontColour="808080"/></Options></Settings>)",
        [](const TPreferences& p) { EXPECT_EQ(p.FontColour, 0x808080); }},
-      {"FontColour of five digits", R"(<Settings><Options><Font FontColour="0000F" BGColour="12"/></Options></Settings>)",
+      {"FontColour of five digits",
+       R"(<Settings><Options><Font FontColour="0000F" BGColour="12"/></Options></Settings>)",
        [](const TPreferences& p) {
          EXPECT_EQ(p.FontColour, 0xFFFFFF);
          EXPECT_EQ(p.BgColour, 0);
@@ -355,7 +356,8 @@ TEST_F(PreferencesTest, DamagedFileIsKeptAsideAndTheDefaultsStand) {
   EXPECT_EQ(FolderNames(dir.Path()), std::vector<std::string>{"Preferences.xml.bad"});
   EXPECT_EQ(ReadWholeFile(platform::Utf8Path(platform::Utf8String(file) + ".bad")), damaged);
   ASSERT_EQ(log.Errors().size(), 1u);
-  EXPECT_TRUE(AnyContains(log.Errors(), {test::AsLogged(platform::Utf8String(file)), "Preferences.xml.bad"})) << log.Errors().front();
+  EXPECT_TRUE(AnyContains(log.Errors(), {test::AsLogged(platform::Utf8String(file)), "Preferences.xml.bad"}))
+      << log.Errors().front();
 
   // Closing writes a fresh file beside the kept one.
   ASSERT_TRUE(prefs.Save());
@@ -368,7 +370,8 @@ TEST_F(PreferencesTest, UnreadableFileLeavesTheDefaultsAndAnEntry) {
   prefs.Load();
   ExpectDefaults(prefs);
   ASSERT_EQ(log.Errors().size(), 1u);
-  EXPECT_NE(log.Errors().front().find(test::AsLogged(platform::Utf8String(file))), std::string::npos) << log.Errors().front();
+  EXPECT_NE(log.Errors().front().find(test::AsLogged(platform::Utf8String(file))), std::string::npos)
+      << log.Errors().front();
 }
 
 TEST_F(PreferencesTest, SaveWithoutAFileNameWritesNothing) {

@@ -21,8 +21,9 @@ std::string ProductName() {
 
 TEST(WinSingleInstance, LaterStartHandsItsCommandLineToTheRunningOne) {
   std::vector<std::vector<std::string>> received;
-  const auto first = platform::NewSingleInstance("Tivora", ProductName(), {"lumaren.exe"},
-                                                 [&](const std::vector<std::string>& line) { received.push_back(line); });
+  const auto first =
+      platform::NewSingleInstance("Tivora", ProductName(), {"lumaren.exe"},
+                                  [&](const std::vector<std::string>& line) { received.push_back(line); });
   ASSERT_TRUE(first->IsFirstInstance());
   const std::vector<std::string> commandLine = {"C:\\Programme\\lumaren.exe", "", "Grüße €", "表示"};
   bool laterWasFirst = true;
