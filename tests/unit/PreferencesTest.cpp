@@ -318,6 +318,8 @@ TEST_F(PreferencesTest, OutOfRangePortsAndIntervalAreReplacedAndReported) {
   const Case cases[] = {
       {"<S><Network><DiscoveryPort>70000</DiscoveryPort></Network></S>", "DiscoveryPort", "70000"},
       {"<S><Network><DiscoveryPort>-1</DiscoveryPort></Network></S>", "DiscoveryPort", "-1"},
+      // Announcements cannot go to port 0.
+      {"<S><Network><DiscoveryPort>0</DiscoveryPort></Network></S>", "DiscoveryPort", "0"},
       {"<S><Network><LocalPort>65536</LocalPort></Network></S>", "LocalPort", "65536"},
       {"<S><Network><LocalPort>-2147483648</LocalPort></Network></S>", "LocalPort", "-2147483648"},
       {"<S><Options><HeartbeatInterval>-5</HeartbeatInterval></Options></S>", "HeartbeatInterval", "-5"},
@@ -334,10 +336,13 @@ TEST_F(PreferencesTest, OutOfRangePortsAndIntervalAreReplacedAndReported) {
     EXPECT_TRUE(AnyContains({logged.back()}, {c.field, c.value})) << logged.back();
   }
   // The edges of the ranges are taken without a word.
-  LoadText("<S><Network><DiscoveryPort>0</DiscoveryPort><LocalPort>65535</LocalPort></Network>"
+  LoadText("<S><Network><DiscoveryPort>1</DiscoveryPort><LocalPort>65535</LocalPort></Network>"
            "<Options><HeartbeatInterval>0</HeartbeatInterval></Options></S>");
-  EXPECT_EQ(prefs.DiscoveryPort, 0);
+  EXPECT_EQ(prefs.DiscoveryPort, 1);
   EXPECT_EQ(prefs.LocalPort, 65535);
+  LoadText("<S><Network><DiscoveryPort>65535</DiscoveryPort><LocalPort>0</LocalPort></Network></S>");
+  EXPECT_EQ(prefs.DiscoveryPort, 65535);
+  EXPECT_EQ(prefs.LocalPort, 0);
   EXPECT_EQ(prefs.HeartbeatInterval, 0);
   EXPECT_EQ(log.Errors().size(), errors);
 }
