@@ -340,10 +340,10 @@ TEST_F(PreferencesTest, OutOfRangePortsAndIntervalAreReplacedAndReported) {
            "<Options><HeartbeatInterval>0</HeartbeatInterval></Options></S>");
   EXPECT_EQ(prefs.DiscoveryPort, 1);
   EXPECT_EQ(prefs.LocalPort, 65535);
+  EXPECT_EQ(prefs.HeartbeatInterval, 0);
   LoadText("<S><Network><DiscoveryPort>65535</DiscoveryPort><LocalPort>0</LocalPort></Network></S>");
   EXPECT_EQ(prefs.DiscoveryPort, 65535);
   EXPECT_EQ(prefs.LocalPort, 0);
-  EXPECT_EQ(prefs.HeartbeatInterval, 0);
   EXPECT_EQ(log.Errors().size(), errors);
 }
 
