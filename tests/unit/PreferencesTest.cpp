@@ -569,3 +569,40 @@ TEST(PreferencesModule, StartCreatesPrefsBoundToTheSlotAndEndFreesIt) {
 
 }  // namespace
 }  // namespace lumaren
+
+namespace lumaren {
+namespace {
+
+// A huge window stored by a former run (or written by hand) is limited to
+// the screens when it is applied, with one entry per field, and the next
+// save stores what was used.
+TEST(PreferencesPlacement, HugeStoredWindowIsLimitedAndSavedSo) {
+  test::TLogCapture log;
+  test::TTempDir dir;
+  test::TFakeFormWindow window;
+  window.MinHeight = 200;
+  window.MinWidth = 200;
+  platform::TFormWindow* slot = &window;
+  TPreferences prefs{&slot};
+  prefs.FileName = (dir / CON_PreferencesFileName).string();
+  WriteText(dir / CON_PreferencesFileName,
+            R"(<Settings><Windows><fmMain Top="0" Left="0" Height="100000" Width="100000" Maximised="-1"/>)"
+            R"(</Windows></Settings>)");
+  prefs.Load();
+  EXPECT_EQ(prefs.MainFormPos.Height, 100000);  // read as it stands; applying limits it
+  prefs.MainFormPos.StateLoad();
+  EXPECT_EQ(window.Restored().Height, 1080);
+  EXPECT_EQ(window.Restored().Width, 1920);
+  EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Window Height 100000 is beyond what the screens show; 1080 used",
+                                                    "Window Width 100000 is beyond what the screens show; 1920 used"}));
+  // Closing takes the placement back (maximised: the stored size stays) and
+  // saves it.
+  prefs.MainFormPos.StateSave();
+  ASSERT_TRUE(prefs.Save());
+  const std::string saved = ReadWholeFile(platform::Utf8Path((dir / CON_PreferencesFileName).string()));
+  EXPECT_NE(saved.find(R"(Height="1080" Width="1920")"), std::string::npos) << saved;
+  EXPECT_EQ(log.Errors().size(), 2u);
+}
+
+}  // namespace
+}  // namespace lumaren
