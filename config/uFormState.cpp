@@ -53,7 +53,8 @@ void TQelFormState::LimitToScreens() {
   const std::int64_t width = std::max<std::int32_t>(size ? Width : form.Width(), 1);
   const std::int64_t deskBottom = std::int64_t{desktop.Top} + desktop.Height;
   const std::int64_t deskRight = std::int64_t{desktop.Left} + desktop.Width;
-  const bool onDesktop = Top < deskBottom && Top + height > desktop.Top && Left < deskRight && Left + width > desktop.Left;
+  const bool onDesktop =
+      Top < deskBottom && Top + height > desktop.Top && Left < deskRight && Left + width > desktop.Left;
   if (!onDesktop) return;
   const std::int64_t grabHeight = std::min<std::int64_t>(CON_GrabbablePart, height);
   const std::int64_t grabWidth = std::min<std::int64_t>(CON_GrabbablePart, width);

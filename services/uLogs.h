@@ -51,8 +51,9 @@ void LogsModuleStart(const std::string& logFilePath, const platform::TMachineFac
                      const TLogLimits& limits = {});
 
 // Writes the held sums and the "End: " entry (with the count of entries
-// the full log did not take, if any), archives the log and deletes it once the archive
-// is known to hold it, then prunes the archives. Does nothing when not started.
+// the full log did not take, if any), archives the log and deletes it once
+// the archive is known to hold it, then prunes the archives. Does nothing
+// when not started.
 void LogsModuleEnd();
 
 // Entries: on disk (handed to the system) when the call returns. Outside
