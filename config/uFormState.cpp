@@ -37,6 +37,10 @@ platform::TFormWindow& TQelFormState::Form() const {
   return **FFormPtr;
 }
 
+void TQelFormState::TakeMaximised() {
+  if (FormStateProps.Contains(TFormStateProp::fppMaximised) && HasWindow()) Maximised = Form().Maximised();
+}
+
 void TQelFormState::LimitToScreens() {
   const platform::TFormWindow& form = Form();
   const platform::TScreenRect desktop = form.VirtualDesktop();

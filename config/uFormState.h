@@ -63,6 +63,10 @@ class TQelFormState {
   // stays that of the restored window. The fields are then limited as by
   // StateLoad, so a stored placement is always one the screens can show.
   void StateSave();
+  // Takes the maximised flag from the window (when there is one and the
+  // aspect is in the set): the user may have maximised or restored it since
+  // the placement was stored.
+  void TakeMaximised();
   // Placements come from the network and from files: a size beyond the
   // virtual desktop costs memory and time in the window system for nothing.
   // Width and height are kept within the window's minimum and the virtual

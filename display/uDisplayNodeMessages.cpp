@@ -63,6 +63,9 @@ void TDisplayNode::ParamsSet(const TParamsSet& params, const std::string& sender
   if (params.Window) {
     const TParamsSet::TWindowParams& window = *params.Window;
     TQelFormState& pos = prefs.MainFormPos;
+    // From the state the window is in, not the one stored at the start: a
+    // window the user restored must not be maximised again by a placement.
+    pos.TakeMaximised();
     if (window.State) {
       FView.SetWindowState(*window.State);
       // The stored flag follows, or the StateLoad below would maximise again

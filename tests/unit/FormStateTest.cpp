@@ -316,6 +316,23 @@ TEST_F(FormStateTest, LimitedValuesAreReportedAndKept) {
   EXPECT_EQ(log.Errors().size(), 4u);
 }
 
+TEST_F(FormStateTest, TakeMaximisedFollowsTheWindowWithinTheAspects) {
+  state.Maximised = true;
+  state.TakeMaximised();
+  EXPECT_FALSE(state.Maximised);
+  window.Maximise();
+  state.TakeMaximised();
+  EXPECT_TRUE(state.Maximised);
+  state.FormStateProps.Exclude(TFormStateProp::fppMaximised);
+  state.Maximised = false;
+  state.TakeMaximised();
+  EXPECT_FALSE(state.Maximised);
+  slot = nullptr;  // no window: nothing to take
+  state.FormStateProps = TFormStateProps::All();
+  EXPECT_NO_THROW(state.TakeMaximised());
+  EXPECT_FALSE(state.Maximised);
+}
+
 // Without any monitor there is nothing to limit against.
 TEST_F(FormStateTest, WithoutMonitorsNothingIsLimited) {
   window.Monitors.clear();

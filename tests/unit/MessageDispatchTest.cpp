@@ -522,21 +522,30 @@ TEST(MessageDispatch, ParamsSetStateDecidesTheStoredMaximisedFlag) {
   struct TCase {
     const char* Attributes;
     bool StoredBefore;
+    bool WindowMaximised;  // the window's state when the message arrives
     bool StoredAfter;
     bool MaximiseCalled;
   };
   const TCase cases[] = {
-      {R"(State="0")", true, false, false},  // un-maximise
-      {R"(State="0" Width="640")", true, false, false},
-      {R"(State="2")", false, true, true},
-      {R"(State="1")", true, true, true},  // minimised says nothing of it
-      {R"(State="1")", false, false, false},
-      {R"(Width="640")", true, true, true},  // no State: the flag stays
+      {R"(State="0")", true, true, false, false},  // un-maximise
+      {R"(State="0" Width="640")", true, true, false, false},
+      {R"(State="2")", false, false, true, true},
+      {R"(State="1")", true, true, true, true},  // minimised says nothing of it
+      {R"(State="1")", false, false, false, false},
+      {R"(Width="640")", true, true, true, true},  // no State: a maximised window stays so
+      // The user restored the window since the placement was stored.
+      {R"(Width="640")", true, false, false, false},
+      {R"(State="1")", true, false, false, false},
+      // The user maximised it.
+      {R"(Width="640")", false, true, true, true},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(std::string(c.Attributes) + (c.StoredBefore ? " on maximised" : " on normal"));
+    SCOPED_TRACE(std::string(c.Attributes) + (c.StoredBefore ? ", stored maximised" : ", stored normal") +
+                 (c.WindowMaximised ? ", window maximised" : ", window normal"));
     TDispatchRig rig;
     Prefs->MainFormPos.Maximised = c.StoredBefore;
+    if (c.WindowMaximised) rig.Window.Maximise();
+    rig.Window.Calls.clear();
     rig.Send(Wrap(R"(<Message Type="4"/><Window )" + std::string(c.Attributes) + "/>"));
     EXPECT_EQ(Prefs->MainFormPos.Maximised, c.StoredAfter);
     const bool maximised = std::find(rig.Window.Calls.begin(), rig.Window.Calls.end(), "Maximise") != rig.Window.Calls.end();
