@@ -53,6 +53,8 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
+std::string ReadSessionLog() { return ReadFile(platform::Utf8Path(SessionLogFileName())); }
+
 void WriteFile(const fs::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary);
   out << content;
@@ -581,7 +583,7 @@ TEST_F(Logs, PastTheRateEntriesOfOneTextAreSummedPerSecond) {
   // 49 then 1: exactly the rate, nothing summed.
   for (int i = 0; i < CON_LogEntriesPerSecond - 1; ++i) LogNewSession(ack);
   LogNewError(error);
-  EXPECT_EQ(CountEntries(ReadFile(SessionLogFileName())).Entries, header + CON_LogEntriesPerSecond);
+  EXPECT_EQ(CountEntries(ReadSessionLog()).Entries, header + CON_LogEntriesPerSecond);
 
   // The next second: a burst of 1,000 in three kinds.
   Now += std::chrono::seconds(1);
@@ -594,12 +596,12 @@ TEST_F(Logs, PastTheRateEntriesOfOneTextAreSummedPerSecond) {
       LogNewSession(ack);
   }
   // The first 50 are written, the rest held until the second is over.
-  EXPECT_EQ(CountEntries(ReadFile(SessionLogFileName())).Entries, header + 2 * CON_LogEntriesPerSecond);
+  EXPECT_EQ(CountEntries(ReadSessionLog()).Entries, header + 2 * CON_LogEntriesPerSecond);
   LogFlush();  // still the same second: nothing yet
-  EXPECT_EQ(CountEntries(ReadFile(SessionLogFileName())).Entries, header + 2 * CON_LogEntriesPerSecond);
+  EXPECT_EQ(CountEntries(ReadSessionLog()).Entries, header + 2 * CON_LogEntriesPerSecond);
   Now += std::chrono::milliseconds(900);
   LogFlush();
-  const std::string log = ReadFile(SessionLogFileName());
+  const std::string log = ReadSessionLog();
   const TLogCounts counts = CountEntries(log);
   EXPECT_EQ(counts.Entries, header + 2 * CON_LogEntriesPerSecond + 3);
   EXPECT_EQ(counts.Calls.at(ack), CON_LogEntriesPerSecond - 1 + 500u);
@@ -615,7 +617,7 @@ TEST_F(Logs, PastTheRateEntriesOfOneTextAreSummedPerSecond) {
   // A quiet second later: entries as they come again.
   Now += std::chrono::seconds(1);
   LogNewSession(ack);
-  EXPECT_EQ(Descriptions(ReadFile(SessionLogFileName())).back(), ack);
+  EXPECT_EQ(Descriptions(ReadSessionLog()).back(), ack);
 }
 
 // Held sums that no flush reached are written before the end entry.
@@ -640,12 +642,12 @@ TEST_F(Logs, DifferentTextsBeyondTheHeldBoundAreWrittenAsTheyCome) {
   for (int i = 0; i < CON_LogEntriesPerSecond; ++i) LogNewSession("fill");
   for (int round = 0; round < 2; ++round)
     for (int i = 0; i < texts; ++i) LogNewSession("text " + std::to_string(i));
-  const std::size_t before = CountEntries(ReadFile(SessionLogFileName())).Entries;
+  const std::size_t before = CountEntries(ReadSessionLog()).Entries;
   // 100 texts found no place in either round.
   EXPECT_EQ(before, 12 + CON_LogEntriesPerSecond + 200u);
   Now += std::chrono::seconds(1);
   LogFlush();
-  const TLogCounts counts = CountEntries(ReadFile(SessionLogFileName()));
+  const TLogCounts counts = CountEntries(ReadSessionLog());
   EXPECT_EQ(counts.Entries, before + CON_MaxHeldLogTexts);
   for (int i = 0; i < texts; ++i) EXPECT_EQ(counts.Calls.at("text " + std::to_string(i)), 2u) << i;
 }
@@ -658,14 +660,14 @@ TEST_F(Logs, FullLogCountsWhatItNoLongerWrites) {
   LogsModuleStart(platform::Utf8String(Folder), Facts, {}, [this] { return Now; }, TLogLimits{1000000, CON_Limit});
   const std::string text(100, 'x');
   std::uint64_t calls = 0;
-  while (ReadFile(SessionLogFileName()).find("Log full") == std::string::npos && calls < 100000) {
+  while (ReadSessionLog().find("Log full") == std::string::npos && calls < 100000) {
     LogNewSession(text);
     ++calls;
   }
-  const std::string atFull = ReadFile(SessionLogFileName());
+  const std::string atFull = ReadSessionLog();
   for (int i = 0; i < 500; ++i) LogNewSession(text);
   LogNewError("XML message read error");
-  EXPECT_EQ(ReadFile(SessionLogFileName()), atFull) << "the full log grew";
+  EXPECT_EQ(ReadSessionLog(), atFull) << "the full log grew";
   Now += std::chrono::seconds(3);
   LogsModuleEnd();
 
