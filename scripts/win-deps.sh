@@ -16,14 +16,18 @@ stamp="$prefix/.complete"
 toolchain="$root/cmake/mingw-i686.cmake"
 src="$deps/src"
 rm -rf "$src" "$prefix"
-mkdir -p "$src/apt/lists/partial" "$src/apt/sources" "$prefix"
+mkdir -p "$src/apt/lists/partial" "$src/apt/sources" "$src/apt/cache/archives/partial" "$prefix"
 
-# A private deb-src list beside the system's own: the system's apt
-# configuration stays as it is.
-awk '/^Types:/ {print "Types: deb-src"; next} {print}' \
-  /etc/apt/sources.list.d/debian.sources > "$src/apt/sources/debian.sources"
+# A private deb-src list, package lists and cache beside the system's own:
+# the system's apt configuration and state stay as they are.
+if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+  awk '/^Types:/ {print "Types: deb-src"; next} {print}' \
+    /etc/apt/sources.list.d/debian.sources > "$src/apt/sources/debian.sources"
+else
+  sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list > "$src/apt/sources/debian.list"
+fi
 apt_private=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$src/apt/sources"
-             -o "Dir::State::Lists=$src/apt/lists" -o Debug::NoLocking=1)
+             -o "Dir::State::Lists=$src/apt/lists" -o "Dir::Cache=$src/apt/cache" -o Debug::NoLocking=1)
 apt-get "${apt_private[@]}" update -qq
 (cd "$src" && apt-get "${apt_private[@]}" source -qq --download-only pugixml libzip)
 for dsc in "$src"/pugixml_*.dsc "$src"/libzip_*.dsc; do
