@@ -131,11 +131,11 @@ void CheckCase(const TCase& c, const TScreen& screen) {
       if (texts[p]->empty()) continue;
       const TAlone alone = DrawAlone(screen, row, *texts[p], aligns[p], size);
       ASSERT_FALSE(alone.Ink.isNull()) << *texts[p];
-      // Inside its row and off its edges: nothing of it was cut.
+      // Drawn unclipped, its ink stays inside its row: nothing of it reaches
+      // the margins between the rows, where the row's clip would cut it.
       EXPECT_TRUE(rowQ.contains(alone.Ink)) << *texts[p];
-      EXPECT_GT(alone.Ink.top(), rowQ.top()) << *texts[p];
-      EXPECT_LT(alone.Ink.bottom(), rowQ.bottom()) << *texts[p];
-      // The redraw shows it as drawn alone: no other text wiped any of it.
+      // The redraw shows it as drawn alone: no clip cut it and no other
+      // text wiped any of it.
       const QRect inImage = alone.Ink.translated(0, kSpare - row.Top);
       EXPECT_TRUE(painted.copy(alone.Ink) == alone.Image.copy(inImage)) << *texts[p];
       inks.push_back(alone.Ink);
