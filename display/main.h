@@ -86,7 +86,6 @@ class TfmMain : public QWidget, public TDisplayView {
   // Asks the toolkit to paint the part of the window that differs from what
   // it shows.
   void RequestPaint();
-  TDisplayLook CurrentLook() const;
   TFrame CurrentFrame(const TDisplayLook& look);
 
   QMenu* PopupMenu = nullptr;  // owned by the window, as its child

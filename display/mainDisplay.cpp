@@ -7,12 +7,10 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-#include "config/uPreferences.h"
 #include "display/main.h"
 #include "display/uDisplayPaint.h"
 #include "platform/qt/QtGeometry.h"
 #include "platform/qt/QtTextCanvas.h"
-#include "services/uFileHelpers.h"
 
 namespace lumaren {
 
@@ -55,13 +53,8 @@ void TfmMain::FrameTimerTick() {
 
 // A message that changes one line repaints that line's row only; anything
 // that moves or restyles the rows repaints the whole window.
-void TfmMain::RequestPaint() { update(platform::ToQRegion(FShownFrame.ChangedRegion(CurrentFrame(CurrentLook())))); }
-
-TDisplayLook TfmMain::CurrentLook() const {
-  return Prefs ? ResolveDisplayLook(FNode->DisplayLineList(), Prefs->BgColour, Prefs->FontColour, Prefs->FontName,
-                                    FNode->FlashState())
-               : ResolveDisplayLook(FNode->DisplayLineList(), CON_BgColourDefault, CON_FontColourDefault,
-                                    CON_FontNameDefault, FNode->FlashState());
+void TfmMain::RequestPaint() {
+  update(platform::ToQRegion(FShownFrame.ChangedRegion(CurrentFrame(FNode->CurrentLook()))));
 }
 
 TFrame TfmMain::CurrentFrame(const TDisplayLook& look) {
@@ -85,7 +78,7 @@ void TfmMain::paintEvent(QPaintEvent* event) {
     FFrameTimer->SetEnabled(false);
     FFrameTimer->SetEnabled(true);
   }
-  const TDisplayLook look = CurrentLook();
+  const TDisplayLook look = FNode->CurrentLook();
   const TFrame frame = CurrentFrame(look);
   const TRegion region = platform::FromQRegion(event->region());
   QPainter painter(this);

@@ -57,6 +57,13 @@ TDisplayNode::~TDisplayNode() {
 
 void TDisplayNode::UDPRead(const platform::TUDPDatagram& datagram) { FDispatcher->UDPRead(datagram); }
 
+TDisplayLook TDisplayNode::CurrentLook() const {
+  return Prefs ? ResolveDisplayLook(*FDisplayLineList, Prefs->BgColour, Prefs->FontColour, Prefs->FontName,
+                                    FFlashState)
+               : ResolveDisplayLook(*FDisplayLineList, CON_BgColourDefault, CON_FontColourDefault,
+                                    CON_FontNameDefault, FFlashState);
+}
+
 // ---- Start and close ------------------------------------------------------
 
 void TDisplayNode::FormShow() {

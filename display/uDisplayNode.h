@@ -37,6 +37,7 @@
 #include <string>
 
 #include "display/uDisplayLine.h"
+#include "display/uDisplayLook.h"
 #include "display/uDisplayView.h"
 #include "display/uLastMessageFile.h"
 #include "platform/ThreadTimer.h"
@@ -85,6 +86,9 @@ class TDisplayNode {
   // True in the phase in which blink hides the text and alternate swaps the
   // colours.
   bool FlashState() const { return FFlashState; }
+  // The colours and face the content is drawn in now: the content's where it
+  // sets them, the preferences' otherwise, with the flash phase applied.
+  TDisplayLook CurrentLook() const;
   // The program's folder under the user's configuration folder, ending in "/".
   const std::string& AppDataPath() const { return FAppDataPath; }
 

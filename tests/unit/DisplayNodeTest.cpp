@@ -315,6 +315,30 @@ TEST_F(DisplayNodeTest, ExpiryKeepsTheFlashPhase) {
   EXPECT_EQ(node->DisplayLineList().DisplayStyle, TDisplayStyle::dsAlternate) << "still alternating";
 }
 
+// The look a window draws: the content's colours and face where it sets
+// them, the preferences' otherwise, and the flash phase on top.
+TEST_F(DisplayNodeTest, TheLookComesFromTheContentOrThePreferencesInThePhase) {
+  CreateNode();
+  Prefs->BgColour = kRedColour;
+  Prefs->FontColour = kGreenColour;
+  Prefs->FontName = "Liberation Serif";
+  SetContent({"Text"}, clNone, clNone, TDisplayStyle::dsAlternate);
+  TDisplayLook look = node->CurrentLook();
+  EXPECT_EQ(look.WindowColour, kRedColour);
+  EXPECT_EQ(look.FontColour, kGreenColour);
+  EXPECT_EQ(look.FontName, "Liberation Serif");
+
+  node->DisplayLineList().FontName = "Arial";
+  node->DisplayLineList().BgColour = 0x000000;
+  node->tmrFlash->SetEnabled(true);
+  modules.Clock.Advance(500);
+  ASSERT_TRUE(node->FlashState());
+  look = node->CurrentLook();
+  EXPECT_EQ(look.WindowColour, kGreenColour) << "alternate swaps the colours in the phase";
+  EXPECT_EQ(look.FontColour, 0x000000);
+  EXPECT_EQ(look.FontName, "Arial");
+}
+
 TEST_F(DisplayNodeTest, DatagramsOnTheServerReachTheNodeUntilItIsGone) {
   Show();
   modules.Udp->Receive(R"(<VELOMARK><Message Type="6"/><Display><Line Centre="Gate 4"/></Display></VELOMARK>)");
