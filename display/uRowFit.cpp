@@ -15,9 +15,10 @@ using platform::TTextCanvas;
 namespace {
 
 // Rows that the measures at the reference height show clear by this much at
-// the fitted size are not measured again at it: hinting and rounding move a
-// width or a line height at a real size by a few per cent and a pixel or two.
-constexpr int CON_SureWidthPercent = 20;
+// the fitted size are not measured again at it: a real size rounds each
+// glyph's advance (half a pixel each at most) and the line height, and
+// hinting moves them by a few per cent.
+constexpr int CON_SureWidthPercent = 3;
 constexpr int CON_SureHeightPercent = 10;
 constexpr int CON_SurePixels = 4;
 
@@ -79,10 +80,16 @@ std::int64_t SideBySideWidth(const std::array<bool, 3>& present, const std::arra
   return present[0] && present[2] ? widths[0] + gap + widths[2] : 0;
 }
 
-// need (measured at the reference height) scaled to size, with room to spare.
-bool SurelyWithin(std::int64_t need, std::int32_t size, int percent, int room) {
+// need (measured at the reference height) scaled to size, with room to spare
+// for percent and slack pixels.
+bool SurelyWithin(std::int64_t need, std::int32_t size, int percent, std::int64_t slack, int room) {
   const std::int64_t scaled = (need * size + FHeight - 1) / FHeight;
-  return scaled * (100 + percent) / 100 + CON_SurePixels <= room;
+  return scaled * (100 + percent) / 100 + slack + CON_SurePixels <= room;
+}
+
+// The number of code points of text, an upper bound on its glyphs.
+std::int64_t CodePoints(const std::string& text) {
+  return std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
 }
 
 }  // namespace
@@ -114,8 +121,10 @@ std::int32_t RowFittedSize(TTextCanvas& canvas, const TRect& client, const TDisp
     std::array<std::int64_t, 3> widths{};
     std::int64_t lines = 0;
     std::int64_t widest = 0;
+    std::int64_t glyphs = 0;
     for (std::size_t p = 0; p < 3; ++p) {
       if (!present[p]) continue;
+      glyphs += CodePoints(*texts[p]);
       widths[p] = measure.BlockWidth(*texts[p]);
       widest = std::max(widest, widths[p]);
       lines = std::max<std::int64_t>(lines, static_cast<std::int64_t>(SplitTextLines(*texts[p]).size()));
@@ -123,8 +132,8 @@ std::int32_t RowFittedSize(TTextCanvas& canvas, const TRect& client, const TDisp
     // A text alone needs no room beside it, but one that might wrap might
     // grow taller than its row.
     const std::int64_t across = std::max(SideBySideWidth(present, widths, referenceGap), widest);
-    if (!SurelyWithin(across, fitted, CON_SureWidthPercent, row.Width()) ||
-        !SurelyWithin(lines * referenceLine, fitted, CON_SureHeightPercent, row.Height())) {
+    if (!SurelyWithin(across, fitted, CON_SureWidthPercent, (glyphs + 1) / 2, row.Width()) ||
+        !SurelyWithin(lines * referenceLine, fitted, CON_SureHeightPercent, lines, row.Height())) {
       unsure.push_back(i);
     }
   }

@@ -100,6 +100,19 @@ TEST(RowFittedSize, KeepsAFittingSizeAndShrinksOnlyWhereARowNeedsIt) {
   }
 }
 
+TEST(RowFittedSize, ATextThatWrapsIsMeasuredAsWrapped) {
+  // 14 code points in a 60x24 window: the fit gives 8 pixels, at which the
+  // text is 56 pixels wide in a row of 50 and 14 high. Wrapped to two lines
+  // it would be 16 high and cut; at 7 pixels it is 49 wide, one line.
+  TDisplayLineList list;
+  test::FillLines(list, {{"", "aaaa bbbb cccc", ""}});
+  const TRect client{0, 0, 60, 24};
+  TFakeTextCanvas canvas;
+  const std::int32_t fitted = *FittedDisplaySize(canvas, client, list, "Arial");
+  ASSERT_EQ(fitted, 8);
+  EXPECT_EQ(RowFittedSize(canvas, client, list, "Arial", fitted), 7);
+}
+
 TEST(RowFittedSize, ARowClearlyWithinItsLimitsIsNotMeasuredAtARealSize) {
   TDisplayLineList list;
   test::FillLines(list, {{"", "One", ""}, {"Left", "", "Right"}});
