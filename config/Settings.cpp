@@ -31,7 +31,9 @@ constexpr int CON_ClientWidth = 235;
 constexpr int CON_ClientHeight = 294;
 constexpr int CON_GroupMin = 0;
 constexpr int CON_GroupMax = 255;
-constexpr int CON_PortMin = 0;
+// Announcements go to this port: port 0 reaches nobody, and every failed
+// announcement restarts the server.
+constexpr int CON_PortMin = 1;
 constexpr int CON_PortMax = 65535;
 
 // Keeps the node name to characters the preferences file can carry and a
@@ -184,12 +186,17 @@ void TfmSettings::CreateComponents() {
   edMainUDPPort = new QSpinBox(this);
   edMainUDPPort->setObjectName(QStringLiteral("edMainUDPPort"));
   edMainUDPPort->setRange(CON_PortMin, CON_PortMax);
+  // The value changes when the edit is committed (Enter, the arrows, leaving
+  // the field), not on each keystroke: typing 1965 must not announce to 1,
+  // 19 and 196 on the way.
+  edMainUDPPort->setKeyboardTracking(false);
   edMainUDPPort->setGeometry(1, 224, 89, 21);
   LabelAbove(edMainUDPPort, QStringLiteral("Main UDP Port"), dialogFont);
 
   edGroup = new QSpinBox(this);
   edGroup->setObjectName(QStringLiteral("edGroup"));
   edGroup->setRange(CON_GroupMin, CON_GroupMax);
+  edGroup->setKeyboardTracking(false);
   edGroup->setGeometry(1, 184, 89, 21);
   LabelAbove(edGroup, QStringLiteral("Group"), dialogFont);
 
@@ -227,6 +234,14 @@ void TfmSettings::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // A window manager's restore is not a new showing.
   if (!event->spontaneous()) FormShow();
+}
+
+// Closing the dialog commits what is typed but not yet committed; a partial
+// or out-of-range text falls back to the last value committed.
+void TfmSettings::hideEvent(QHideEvent* event) {
+  edMainUDPPort->interpretText();
+  edGroup->interpretText();
+  QDialog::hideEvent(event);
 }
 
 void TfmSettings::FormShow() {

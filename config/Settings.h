@@ -56,6 +56,7 @@ class TfmSettings : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void CreateComponents();

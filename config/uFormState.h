@@ -11,6 +11,10 @@
 
 namespace lumaren {
 
+// How much of a window must stay on the desktop in each direction, so that
+// it can still be taken with the mouse and dragged back.
+inline constexpr std::int32_t CON_GrabbablePart = 48;
+
 enum class TFormStateProp : std::uint8_t { fppPosition = 0, fppSize = 1, fppOpen = 2, fppMaximised = 3 };
 
 // A set of TFormStateProp, one bit per ordinal.
@@ -52,11 +56,26 @@ class TQelFormState {
   // work on.
   bool HasWindow() const { return FFormPtr && *FFormPtr; }
   // Applies the fields to the window; a window left off every monitor goes
-  // to the top left corner of the primary one.
+  // to the top left corner of the primary one. The fields are first limited
+  // to what the screens can show (LimitToScreens).
   void StateLoad();
   // Takes the fields from the window; while it is maximised the stored size
-  // stays that of the restored window.
+  // stays that of the restored window. The fields are then limited as by
+  // StateLoad, so a stored placement is always one the screens can show.
   void StateSave();
+  // Takes the maximised flag from the window (when there is one and the
+  // aspect is in the set): the user may have maximised or restored it since
+  // the placement was stored.
+  void TakeMaximised();
+  // Placements come from the network and from files: a size beyond the
+  // virtual desktop costs memory and time in the window system for nothing.
+  // Width and height are kept within the window's minimum and the virtual
+  // desktop; a position that puts the window partly on the desktop is
+  // pulled in until CON_GrabbablePart of it (or all of a smaller window)
+  // lies there. A window wholly off the desktop is left to StateLoad's
+  // move to the corner. Each changed field leaves one error entry. Nothing
+  // changes when there is no monitor.
+  void LimitToScreens();
 
   // Reads the fields from the window's element among parent's children;
   // without such an element every field keeps its value.

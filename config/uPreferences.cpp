@@ -106,8 +106,10 @@ void TPreferences::ReadDocument(TXMLNode root) {
 
   if (const TXMLNode network = root.child(XML_NETWORK)) {
     NetworkAdapter = GetXMLNode(network, XML_ADAPTER, "");
+    // Announcements to port 0 reach nobody and each one fails, restarting
+    // the server; the local port may be 0 (any free port).
     DiscoveryPort = CheckedRange(XML_DISCOVERY_PORT, GetXMLNode(network, XML_DISCOVERY_PORT, CON_UDPPortDefault),
-                                 0, CON_PortMax, CON_UDPPortDefault);
+                                 1, CON_PortMax, CON_UDPPortDefault);
     LocalPort = CheckedRange(XML_LOCAL_PORT, GetXMLNode(network, XML_LOCAL_PORT, CON_LocalPortDefault), 0,
                              CON_PortMax, CON_LocalPortDefault);
   }

@@ -44,7 +44,8 @@ class TPreferences {
   // raises for the file's sake: a file that cannot be read or parsed leaves
   // the defaults in force and an error entry in the log; a file that cannot
   // be parsed is moved aside to FileName + ".bad", so the next Save does not
-  // destroy it. Ports outside 0..65535 and a negative heartbeat interval are
+  // destroy it. A discovery port outside 1..65535, a local port outside
+  // 0..65535 and a negative heartbeat interval are
   // replaced by their defaults, each with an error entry. The main window
   // must be in its slot (its name finds the placement element).
   void Load();

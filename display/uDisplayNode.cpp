@@ -149,7 +149,11 @@ void TDisplayNode::SettingsClosed() {
   if (!FClosing) ApplyNetworkPreferences();
 }
 
-void TDisplayNode::tmrHeartbeatTimer() { FLocalNode->Announce(Prefs->DiscoveryPort); }
+void TDisplayNode::tmrHeartbeatTimer() {
+  FLocalNode->Announce(Prefs->DiscoveryPort);
+  // Sums held back by the log's rate limit reach the file within a beat.
+  LogFlush();
+}
 
 // ---- Flash and expiry -----------------------------------------------------
 

@@ -62,8 +62,17 @@ void TDisplayNode::ParamsSet(const TParamsSet& params, const std::string& sender
 
   if (params.Window) {
     const TParamsSet::TWindowParams& window = *params.Window;
-    if (window.State) FView.SetWindowState(*window.State);
     TQelFormState& pos = prefs.MainFormPos;
+    // From the state the window is in, not the one stored at the start: a
+    // window the user restored must not be maximised again by a placement.
+    pos.TakeMaximised();
+    if (window.State) {
+      FView.SetWindowState(*window.State);
+      // The stored flag follows, or the StateLoad below would maximise again
+      // what the controller just restored. Minimised says nothing of it.
+      if (*window.State == TWindowState::wsMaximized) pos.Maximised = true;
+      if (*window.State == TWindowState::wsNormal) pos.Maximised = false;
+    }
     if (window.Top) pos.Top = *window.Top;
     if (window.Left) pos.Left = *window.Left;
     if (window.Height) pos.Height = *window.Height;

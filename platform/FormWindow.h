@@ -9,6 +9,14 @@
 
 namespace lumaren::platform {
 
+// A rectangle in screen pixels.
+struct TScreenRect {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+};
+
 class TFormWindow {
  public:
   virtual ~TFormWindow() = default;
@@ -37,6 +45,12 @@ class TFormWindow {
 
   // True when the outer rectangle shares at least one pixel with a monitor.
   virtual bool IntersectsAnyMonitor() const = 0;
+  // The smallest rectangle holding every monitor (the virtual desktop);
+  // empty when there is no monitor.
+  virtual TScreenRect VirtualDesktop() const = 0;
+  // The window's own least outer size.
+  virtual std::int32_t MinimumHeight() const = 0;
+  virtual std::int32_t MinimumWidth() const = 0;
 };
 
 }  // namespace lumaren::platform

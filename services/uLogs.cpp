@@ -10,6 +10,7 @@
 #include "platform/Files.h"
 #include "services/uFileHelpers.h"
 #include "services/uLogArchive.h"
+#include "services/uLogLimits.h"
 
 namespace lumaren {
 
@@ -29,7 +30,19 @@ struct TLogsState {
   bool WriteFailing = false;
   // The last entry was cut off part way; the next one starts a new line.
   bool LineOpen = false;
+  TLogRateLimit RateLimit;
+  std::uint64_t MaxFileBytes = CON_MaxLogFileBytes;
+  // Bytes in the file, those of an earlier start in the same second included.
+  std::uint64_t FileBytes = 0;
+  // Past MaxFileBytes: entries are only counted, in NotWritten.
+  bool Full = false;
+  std::uint64_t NotWritten = 0;
 };
+
+// Kept free below the size limit for what is always written: the entry
+// saying the log is full, the held sums of the last second and the end
+// entry.
+constexpr std::uint64_t CON_LogClosingReserve = 64 * 1024;
 
 std::unique_ptr<TLogsState> GLogs;
 
@@ -119,20 +132,23 @@ std::string EscapeLogText(const std::string& text) {
   return out;
 }
 
+std::string FormatLine(TLogEventSeverity severity, const char* title, const std::string& text) {
+  const TLocalTime at = ToLocal(GLogs->Now());
+  char millis[8];
+  std::snprintf(millis, sizeof millis, ".%03d", at.Milliseconds);
+  return std::string(GLogs->LineOpen ? "\n" : "") + DateTimeText(at.Fields, "/", ":") + millis + " | " +
+         SeverityText(severity) + " | " + title + " | " + EscapeLogText(text) + "\n";
+}
+
 // One write per entry on a file opened for appending: the entry lands at
 // the end of the file as a whole, even when another process shares the
 // file, and the cost does not grow with the file. No sync to the disk:
 // handing the entry to the system is enough to survive a crash of the
 // program. A full disk loses the entry, never the program or the entries
 // before it.
-void WriteEntry(TLogEventSeverity severity, const char* title, const std::string& text) {
-  if (!GLogs || !GLogs->SessionLogFile.IsOpen()) return;
-  const TLocalTime at = ToLocal(GLogs->Now());
-  char millis[8];
-  std::snprintf(millis, sizeof millis, ".%03d", at.Milliseconds);
-  const std::string line = std::string(GLogs->LineOpen ? "\n" : "") + DateTimeText(at.Fields, "/", ":") + millis +
-                           " | " + SeverityText(severity) + " | " + title + " | " + EscapeLogText(text) + "\n";
+void WriteLine(const std::string& line) {
   const platform::TWriteResult result = platform::WriteAll(GLogs->SessionLogFile, line);
+  GLogs->FileBytes += result.Written;
   if (result.Error) {
     if (result.Written > 0) GLogs->LineOpen = true;
     if (!GLogs->WriteFailing) {
@@ -146,22 +162,69 @@ void WriteEntry(TLogEventSeverity severity, const char* title, const std::string
   GLogs->WriteFailing = false;
 }
 
+// An entry standing for count calls, within the size limit: past it, the
+// calls are only counted.
+void WriteCounted(TLogEventSeverity severity, const char* title, const std::string& text, std::uint64_t count) {
+  if (GLogs->Full) {
+    GLogs->NotWritten += count;
+    return;
+  }
+  const std::string line = FormatLine(severity, title, SummedLogText(text, count));
+  const std::uint64_t room =
+      GLogs->MaxFileBytes > CON_LogClosingReserve ? GLogs->MaxFileBytes - CON_LogClosingReserve : 0;
+  if (GLogs->FileBytes + line.size() > room) {
+    GLogs->Full = true;
+    GLogs->NotWritten += count;
+    WriteLine(FormatLine(TLogEventSeverity::lesError, "Error",
+                         "Log full at " + std::to_string(GLogs->FileBytes) +
+                             " bytes: later entries are only counted, and the count is given at the end"));
+    return;
+  }
+  WriteLine(line);
+}
+
+void WriteHeld(const std::vector<THeldLogEntry>& held) {
+  for (const THeldLogEntry& entry : held) {
+    if (entry.Error)
+      WriteCounted(TLogEventSeverity::lesError, "Error", entry.Text, entry.Count);
+    else
+      WriteCounted(TLogEventSeverity::lesInformation, "Session", entry.Text, entry.Count);
+  }
+}
+
+std::int64_t SecondOf(TClock::time_point at) {
+  return std::chrono::floor<std::chrono::seconds>(at.time_since_epoch()).count();
+}
+
+void WriteEntry(TLogEventSeverity severity, const char* title, const std::string& text) {
+  if (!GLogs || !GLogs->SessionLogFile.IsOpen()) return;
+  const std::int64_t second = SecondOf(GLogs->Now());
+  WriteHeld(GLogs->RateLimit.TakeDue(second));
+  if (!GLogs->RateLimit.Admit(second, severity == TLogEventSeverity::lesError, text)) return;
+  WriteCounted(severity, title, text, 1);
+}
+
+// The header and the end entry are written whatever the limits.
+void Session(const std::string& text) {
+  if (GLogs->SessionLogFile.IsOpen()) WriteLine(FormatLine(TLogEventSeverity::lesInformation, "Session", text));
+}
+
 void WriteHeader(const platform::TMachineFacts& facts, TClock::time_point start) {
   const TLocalTime startLocal = ToLocal(start);
-  LogNewSession("Start: " + DateTimeText(startLocal.Fields, GLogs->Separators.Date, GLogs->Separators.Time));
-  LogNewSession(ProductName() + " " + ProductVersion());
-  LogNewSession("File Location: " + facts.ProgramFilePath);
-  LogNewSession("OS Name: " + facts.OSName);
-  LogNewSession("CPU Name: " + facts.CPUName);
-  LogNewSession("CPU Cores: " + std::to_string(facts.CPUCores));
-  LogNewSession("RAM Total: " + BytesToStr(facts.RAMTotal));
-  LogNewSession("RAM Free: " + BytesToStr(facts.RAMFree));
-  LogNewSession("Computer Name: " + facts.ComputerName);
-  LogNewSession("User Name: " + facts.UserName);
+  Session("Start: " + DateTimeText(startLocal.Fields, GLogs->Separators.Date, GLogs->Separators.Time));
+  Session(ProductName() + " " + ProductVersion());
+  Session("File Location: " + facts.ProgramFilePath);
+  Session("OS Name: " + facts.OSName);
+  Session("CPU Name: " + facts.CPUName);
+  Session("CPU Cores: " + std::to_string(facts.CPUCores));
+  Session("RAM Total: " + BytesToStr(facts.RAMTotal));
+  Session("RAM Free: " + BytesToStr(facts.RAMFree));
+  Session("Computer Name: " + facts.ComputerName);
+  Session("User Name: " + facts.UserName);
   int number = 0;
   for (const platform::TMonitorInfo& m : facts.Monitors) {
     ++number;
-    LogNewSession("Monitor " + std::to_string(number) + " Handle:" + std::to_string(m.Handle) +
+    Session("Monitor " + std::to_string(number) + " Handle:" + std::to_string(m.Handle) +
                   " W:" + std::to_string(m.Width) + " H:" + std::to_string(m.Height) +
                   " L:" + std::to_string(m.Left) + " T:" + std::to_string(m.Top));
   }
@@ -175,13 +238,15 @@ bool IsRegularFile(const std::string& path) {
 }  // namespace
 
 void LogsModuleStart(const std::string& logFilePath, const platform::TMachineFacts& facts,
-                     const platform::TDateTimeSeparators& separators, TLogClock now) {
+                     const platform::TDateTimeSeparators& separators, TLogClock now, const TLogLimits& limits) {
   if (GLogs) throw std::logic_error("LogsModuleStart: the log is already started");
   auto state = std::make_unique<TLogsState>();
   state->LogFilePath = logFilePath;
   if (state->LogFilePath.empty() || state->LogFilePath.back() != '/') state->LogFilePath += '/';
   state->Separators = separators;
   state->Now = now ? std::move(now) : TLogClock([] { return TClock::now(); });
+  state->RateLimit = TLogRateLimit(limits.EntriesPerSecond);
+  state->MaxFileBytes = limits.MaxFileBytes;
 
   // A folder that cannot be made shows up as a log that cannot be opened.
   platform::CreateFolders(platform::Utf8Path(state->LogFilePath));
@@ -199,6 +264,11 @@ void LogsModuleStart(const std::string& logFilePath, const platform::TMachineFac
     std::fprintf(stderr, "cannot open the session log %s: %s\n", state->SessionLogFileName.c_str(),
                  openError.message().c_str());
   }
+  if (!openError) {
+    std::error_code sizeError;
+    const auto size = fs::file_size(platform::Utf8Path(state->SessionLogFileName), sizeError);
+    if (!sizeError) state->FileBytes = size;
+  }
   GLogs = std::move(state);
   WriteHeader(facts, start);
 }
@@ -208,7 +278,11 @@ void LogsModuleEnd() {
   // Archive only a log this run could write and that is still in place.
   bool archived = false;
   if (GLogs->SessionLogFile.IsOpen() && IsRegularFile(GLogs->SessionLogFileName)) {
-    LogNewSession("End: " + UserDateTimeNow());
+    WriteHeld(GLogs->RateLimit.TakeAll());
+    std::string end = "End: " + UserDateTimeNow();
+    if (GLogs->NotWritten > 0)
+      end += " (log full: " + std::to_string(GLogs->NotWritten) + " entries counted but not written)";
+    Session(end);
     GLogs->ArchiveFileName =
         platform::Utf8String(platform::Utf8Path(GLogs->SessionLogFileName).replace_extension(".zip"));
     archived = ArchiveLogFile(GLogs->SessionLogFileName, GLogs->ArchiveFileName);
@@ -224,6 +298,11 @@ void LogsModuleEnd() {
 void LogNewSession(const std::string& text) { WriteEntry(TLogEventSeverity::lesInformation, "Session", text); }
 
 void LogNewError(const std::string& text) { WriteEntry(TLogEventSeverity::lesError, "Error", text); }
+
+void LogFlush() {
+  if (!GLogs || !GLogs->SessionLogFile.IsOpen()) return;
+  WriteHeld(GLogs->RateLimit.TakeDue(SecondOf(GLogs->Now())));
+}
 
 void DeleteOldLogFiles() {
   if (!GLogs) return;

@@ -12,11 +12,13 @@
 // "\xHH" (two upper-case hex digits), so the text can be restored exactly.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 #include "platform/Locale.h"
 #include "platform/MachineInfo.h"
+#include "services/uLogLimits.h"
 
 namespace lumaren {
 
@@ -26,6 +28,12 @@ enum class TLogEventSeverity { lesError, lesWarning, lesInformation };
 
 using TLogClock = std::function<std::chrono::system_clock::time_point()>;
 
+// The log's bounds (uLogLimits.h); tests make them small.
+struct TLogLimits {
+  int EntriesPerSecond = CON_LogEntriesPerSecond;
+  std::uint64_t MaxFileBytes = CON_MaxLogFileBytes;
+};
+
 // Creates the log folder (with its parents), removes archive temporaries
 // left there by a killed run, opens this run's log for appending (a log of
 // the same name, from a start in the same second, keeps its entries) and
@@ -33,14 +41,19 @@ using TLogClock = std::function<std::chrono::system_clock::time_point()>;
 // FileHelpersModuleStart first (product name and version).
 //   logFilePath: the log folder; a missing trailing "/" is added.
 //   separators:  the user's date and time separators for "Start: "/"End: ".
-//   now:         the clock for file name and entries; empty: the system clock.
+//   now:         the clock for file name, entries and the rate limit; empty:
+//                the system clock.
+//   limits:      the entry rate and the file size (uLogLimits.h).
 // A log that cannot be opened is reported on stderr once; entries are then
 // dropped, and no archive is made at the end.
 void LogsModuleStart(const std::string& logFilePath, const platform::TMachineFacts& facts,
-                     const platform::TDateTimeSeparators& separators, TLogClock now = {});
+                     const platform::TDateTimeSeparators& separators, TLogClock now = {},
+                     const TLogLimits& limits = {});
 
-// Writes the "End: " entry, archives the log and deletes it once the archive
-// is known to hold it, then prunes the archives. Does nothing when not started.
+// Writes the held sums and the "End: " entry (with the count of entries
+// the full log did not take, if any), archives the log and deletes it once
+// the archive is known to hold it, then prunes the archives. Does nothing
+// when not started.
 void LogsModuleEnd();
 
 // Entries: on disk (handed to the system) when the call returns. Outside
@@ -48,8 +61,16 @@ void LogsModuleEnd();
 // not take (a full disk) is lost: the first loss is reported on stderr, the
 // following ones quietly until a write succeeds again, and an entry cut off
 // part way is closed by a line break before the next one.
+// Past CON_LogEntriesPerSecond in one second an entry is held and summed
+// instead (uLogLimits.h); past the size limit only counted. The header and
+// the end entry are always written.
 void LogNewSession(const std::string& text);
 void LogNewError(const std::string& text);
+
+// Writes the held sums of seconds that are over; the node calls it on its
+// heartbeat, so a flood that stops is summed up without waiting for the
+// next entry.
+void LogFlush();
 
 // Keeps the CON_MAX_LOG_FILES archives whose names sort last; run by
 // LogsModuleEnd. Does nothing when not started.

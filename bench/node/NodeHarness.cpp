@@ -178,12 +178,16 @@ void SendSleepUntil(std::int64_t due) {
   clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
 }
 
+// Messages the log accounts for: past the log's rate an entry stands for
+// several, " (N times)".
 long CountLoggedDisplayData(const std::string& file) {
   std::ifstream in(file);
   std::string line;
   long count = 0;
   while (std::getline(in, line)) {
-    if (line.find("Display data message received") != std::string::npos) ++count;
+    const std::size_t text = line.rfind(" | ");
+    if (line.find("Display data message received") == std::string::npos || text == std::string::npos) continue;
+    count += static_cast<long>(SplitLoggedCount(line.substr(text + 3)).Count);
   }
   return count;
 }
@@ -277,8 +281,10 @@ void RunSender() {
     G->AnonAtEnd = RssAnonKiB();
   }
   G->KernelDrops = UdpReceiveBufferErrors() - dropsBefore;
-  // The frame that shows the last state has ended well before this.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The frame that shows the last state has ended well before this, and
+  // the log's held sums of the last second are written on the heartbeat
+  // after it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   G->Logged = CountLoggedDisplayData(G->LogFile);
   send(bench::ShutdownMessage());
   ::close(fd);

@@ -93,4 +93,19 @@ bool TQtFormWindow::IntersectsAnyMonitor() const {
                      [&frame](const QScreen* screen) { return screen->geometry().intersects(frame); });
 }
 
+TScreenRect TQtFormWindow::VirtualDesktop() const {
+  QRect desktop;
+  for (const QScreen* screen : QGuiApplication::screens()) desktop = desktop.united(screen->geometry());
+  return {desktop.left(), desktop.top(), desktop.width(), desktop.height()};
+}
+
+// The frame counts: the placement's sizes are outer sizes.
+std::int32_t TQtFormWindow::MinimumHeight() const {
+  return FWindow.minimumHeight() + (FWindow.frameGeometry().height() - FWindow.height());
+}
+
+std::int32_t TQtFormWindow::MinimumWidth() const {
+  return FWindow.minimumWidth() + (FWindow.frameGeometry().width() - FWindow.width());
+}
+
 }  // namespace lumaren::platform

@@ -27,6 +27,9 @@ class TQtFormWindow : public TFormWindow {
   bool Maximised() const override;
   void Maximise() override;
   bool IntersectsAnyMonitor() const override;
+  TScreenRect VirtualDesktop() const override;
+  std::int32_t MinimumHeight() const override;
+  std::int32_t MinimumWidth() const override;
 
  private:
   QWidget& FWindow;

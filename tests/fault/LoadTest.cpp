@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "services/uLogLimits.h"
 #include "support/node/TNodeProcess.h"
 #include "support/node/TProcFacts.h"
 
@@ -168,11 +169,15 @@ class TLogTail {
     std::size_t start = 0;
     for (std::size_t end; (end = FPending.find('\n', start)) != std::string::npos; start = end + 1) {
       const TLogEntry entry = ParseLogLine(FPending.substr(start, end - start));
+      // Past the log's rate an entry stands for several messages.
+      const TLoggedCount counted = SplitLoggedCount(entry.Text);
+      const long count = static_cast<long>(counted.Count);
       ++Lines;
-      if (entry.Text == CON_DisplayDataEntry) ++DisplayData;
-      else if (entry.Text == CON_AcknowledgeEntry) ++Acknowledges;
+      Messages += count;
+      if (counted.Text == CON_DisplayDataEntry) DisplayData += count;
+      else if (counted.Text == CON_AcknowledgeEntry) Acknowledges += count;
       else {
-        ++Others;
+        Others += count;
         if (OtherTexts.size() < 5) OtherTexts.push_back(entry.Title + ": " + entry.Text);
       }
     }
@@ -180,7 +185,8 @@ class TLogTail {
   }
   std::uint64_t Bytes() const { return FOffset; }
 
-  long Lines = 0, DisplayData = 0, Acknowledges = 0, Others = 0;
+  // Lines: entries in the file; the rest: messages they stand for.
+  long Lines = 0, Messages = 0, DisplayData = 0, Acknowledges = 0, Others = 0;
   std::vector<std::string> OtherTexts;  // the first few
 
  private:
@@ -195,6 +201,17 @@ struct TSample {
   long RssKiB = 0;
   std::uint64_t Drops = 0;
   std::uint64_t Queued = 0;
+};
+
+// What a paced flood did to the node.
+struct TFloodFigures {
+  long Sent = 0;
+  long RssAfterFirstThousandKiB = 0;
+  long RssPeakKiB = 0;
+  int Beats = 0;  // heartbeat gaps wholly inside the flood
+  double ShortestGap = 1e9, LongestGap = 0;
+  std::uint64_t LogBytes = 0;
+  long LogLines = 0;
 };
 
 class LoadTest : public ::testing::Test {
@@ -238,14 +255,18 @@ class LoadTest : public ::testing::Test {
     return sample;
   }
 
-  // Waits until the node's queue is empty and the log has stopped growing.
+  // Waits until the node's queue is empty and the log has stopped growing
+  // for longer than a second and a heartbeat, after which the log's held
+  // sums have been written.
   void WaitUntilDrained(std::chrono::seconds timeout) {
     const auto deadline = TSteady::now() + timeout;
     long lines = -1;
+    int quiet = 0;
     while (TSteady::now() < deadline) {
       std::this_thread::sleep_for(500ms);
       Log->Poll();
-      if (Sample().Queued == 0 && Log->Lines == lines) return;
+      quiet = Sample().Queued == 0 && Log->Lines == lines ? quiet + 1 : 0;
+      if (quiet >= 5) return;
       lines = Log->Lines;
     }
   }
@@ -261,6 +282,60 @@ class LoadTest : public ::testing::Test {
       std::this_thread::sleep_for(1ms);
     }
     return std::nullopt;
+  }
+
+  // Sends datagram perSecond times a second for the given time, paced in
+  // 1 ms slices, sampling the node's memory as it goes.
+  TFloodFigures Flood(const std::string& datagram, int perSecond, std::chrono::seconds duration) {
+    TFloodFigures figures;
+    const std::uint64_t logBefore = Log->Bytes();
+    const long linesBefore = Log->Lines;
+    const int perSlice = std::max(1, perSecond / 1000);
+    const long total = perSecond * static_cast<long>(duration.count());
+    std::atomic<bool> sending{true};
+    std::atomic<long> sent{0};
+    const auto start = TSteady::now();
+    std::thread flood([&] {
+      TSocket socket;
+      timespec next{};
+      clock_gettime(CLOCK_MONOTONIC, &next);
+      while (sent < total) {
+        for (int i = 0; i < perSlice && sent < total; ++i)
+          if (socket.SendTo(NodePort, datagram)) ++sent;
+        next.tv_nsec += 1000000;
+        if (next.tv_nsec >= 1000000000) {
+          next.tv_nsec -= 1000000000;
+          ++next.tv_sec;
+        }
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+      }
+      sending = false;
+    });
+    // The level after the first 1,000 messages: once they are sent and the
+    // node had a moment for them.
+    while (sent < 1000 && sending) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(100ms);
+    figures.RssAfterFirstThousandKiB = Sample().RssKiB;
+    figures.RssPeakKiB = figures.RssAfterFirstThousandKiB;
+    while (sending) {
+      std::this_thread::sleep_for(100ms);
+      figures.RssPeakKiB = std::max(figures.RssPeakKiB, Sample().RssKiB);
+    }
+    flood.join();
+    const auto end = TSteady::now();
+    figures.Sent = sent;
+    const auto arrivals = Listener.Arrivals();
+    for (std::size_t i = 1; i < arrivals.size(); ++i) {
+      if (arrivals[i - 1].At < start || arrivals[i].At > end) continue;
+      const double gap = Ms(arrivals[i].At - arrivals[i - 1].At);
+      figures.ShortestGap = std::min(figures.ShortestGap, gap);
+      figures.LongestGap = std::max(figures.LongestGap, gap);
+      ++figures.Beats;
+    }
+    WaitUntilDrained(60s);
+    figures.LogBytes = Log->Bytes() - logBefore;
+    figures.LogLines = Log->Lines - linesBefore;
+    return figures;
   }
 
   THeartbeatListener Listener;
@@ -437,6 +512,7 @@ TEST_F(LoadTest, DeeplyNestedLargestDatagramsForAMinuteWriteOnlyWhatTheyCarry) {
   const auto writtenBefore = WrittenBytes(Pid());
   ASSERT_TRUE(writtenBefore.has_value());
   const long linesBefore = Log->Lines;
+  const long messagesBefore = Log->Messages;
   const std::uint64_t logBefore = Log->Bytes();
 
   std::uintmax_t largestCopy = 0;
@@ -474,7 +550,9 @@ TEST_F(LoadTest, DeeplyNestedLargestDatagramsForAMinuteWriteOnlyWhatTheyCarry) {
 
   EXPECT_EQ(sent, CON_PerSecond * CON_Seconds);
   EXPECT_EQ(after.Drops, before.Drops);
-  EXPECT_EQ(lines, sent) << "not one log line per datagram";
+  const long messages = Log->Messages - messagesBefore;
+  EXPECT_EQ(messages, sent) << "the log does not account for every datagram";
+  EXPECT_LE(lines, sent);
   EXPECT_LE(largestCopy, datagram.size());
   EXPECT_EQ(ReadFile(copy), datagram);
   EXPECT_LE(logGrowth, static_cast<std::uint64_t>(sent) * 200);
@@ -485,6 +563,82 @@ TEST_F(LoadTest, DeeplyNestedLargestDatagramsForAMinuteWriteOnlyWhatTheyCarry) {
   const auto answer = TimeToAcknowledge(5s);
   ASSERT_TRUE(answer.has_value());
   EXPECT_LT(Ms(*answer), 500.0);
+}
+
+
+
+
+// 50,000 a second of each kind of message a peer may send (but Shutdown,
+// which ends the node by design): the heartbeat keeps its interval within
+// 10 % and resident memory stays within 10 % of its level after the first
+// 1,000 messages.
+TEST_F(LoadTest, FiftyThousandASecondOfEachMessageTypeKeepHeartbeatAndMemory) {
+  struct TCase {
+    const char* Name;
+    std::string Datagram;
+  };
+  const TCase cases[] = {
+      {"undefined type", Datagram(0, "")},
+      {"announce", Datagram(1, R"(<Node Name="peer" Group="1"/>)")},
+      {"acknowledge", CON_Acknowledge},
+      {"params set, huge window", Datagram(4, R"(<Window Height="100000" Width="100000"/>)")},
+      {"params set, state and font", Datagram(4, R"(<Window State="0" Top="5" Left="5"/><Font Name="Serif"/>)")},
+      {"params info", Datagram(5, "")},
+      {"display data", CON_Content},
+      {"not XML", "<VELOMARK><Message Type=\"6\""},
+  };
+  constexpr int CON_PerSecond = 50000;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFloodFigures f = Flood(c.Datagram, CON_PerSecond, 4s);
+    std::printf("load: %-28s sent %ld; heartbeat gaps %d, %.1f..%.1f ms; RSS %ld KiB after 1,000, peak %ld KiB; "
+                "log +%llu bytes in %ld lines\n",
+                c.Name, f.Sent, f.Beats, f.ShortestGap, f.LongestGap, f.RssAfterFirstThousandKiB, f.RssPeakKiB,
+                static_cast<unsigned long long>(f.LogBytes), f.LogLines);
+    EXPECT_GE(f.Beats, 2);
+    EXPECT_GE(f.ShortestGap, 900.0);
+    EXPECT_LE(f.LongestGap, 1100.0);
+    EXPECT_LE(f.RssPeakKiB, f.RssAfterFirstThousandKiB * 11 / 10) << "resident memory grew";
+    const auto answer = TimeToAcknowledge(5s);
+    ASSERT_TRUE(answer.has_value()) << "no answer after the flood";
+  }
+  EXPECT_TRUE(Node.Running());
+  EXPECT_EQ(Listener.Arrivals().back().SenderPort, NodePort) << "the node moved to another port";
+}
+
+// Huge windows at 1,000 a second for 10 s: the node stays small and keeps
+// announcing every second; each message's clamp is in the log.
+TEST_F(LoadTest, HugeWindowsAThousandASecondKeepTheNodeSmall) {
+  const long errorsBefore = Log->Others;
+  const TFloodFigures f = Flood(Datagram(4, R"(<Window Height="100000" Width="100000"/>)"), 1000, 10s);
+  std::printf("load: huge windows: sent %ld; heartbeat gaps %d, %.1f..%.1f ms; RSS peak %ld KiB\n", f.Sent, f.Beats,
+              f.ShortestGap, f.LongestGap, f.RssPeakKiB);
+  EXPECT_EQ(f.Sent, 10000);
+  EXPECT_LT(f.RssPeakKiB, 100 * 1024);
+  EXPECT_GE(f.Beats, 8);
+  EXPECT_LE(f.LongestGap, 1100.0);
+  // A session entry and two clamp entries per message, summed or not.
+  EXPECT_EQ(Log->Others - errorsBefore, 3 * f.Sent) << ::testing::PrintToString(Log->OtherTexts);
+}
+
+// DisplayData as fast as one socket sends for 60 s: the log takes at most
+// its size limit.
+TEST_F(LoadTest, UnpacedDisplayDataForAMinuteWritesAtMostTheLogLimit) {
+  const std::uint64_t logBefore = Log->Bytes();
+  long sent = 0;
+  const auto start = TSteady::now();
+  while (TSteady::now() - start < 60s)
+    for (int i = 0; i < 1000; ++i)
+      if (Sender.SendTo(NodePort, CON_Content)) ++sent;
+  WaitUntilDrained(60s);
+  const std::uint64_t growth = Log->Bytes() - logBefore;
+  std::printf("load: unpaced DisplayData for 60 s: sent %ld, the node logged %ld of them in %llu bytes "
+              "(%.0f bytes an hour at this rate)\n",
+              sent, Log->DisplayData, static_cast<unsigned long long>(growth), growth * 60.0);
+  EXPECT_LE(Log->Bytes(), CON_MaxLogFileBytes);
+  EXPECT_GT(Log->DisplayData, 0);
+  const auto answer = TimeToAcknowledge(5s);
+  ASSERT_TRUE(answer.has_value());
 }
 
 }  // namespace

@@ -281,13 +281,51 @@ TEST_F(SettingsDialogTest, GroupAndPortNeitherSetModifiedNorRedraw) {
     QSpinBox* spin = Dialog.get()->*c.spin;
     spin->setFocus();
     spin->selectAll();
+    const int before = c.stored();
     test::TypeText(spin, QString::number(c.value));
+    // Typed but not committed: nothing reaches Prefs yet.
+    EXPECT_EQ(c.stored(), before);
+    test::KeyClick(spin, Qt::Key_Return);
     EXPECT_EQ(spin->value(), c.value);
     EXPECT_EQ(c.stored(), c.value);
   }
   EXPECT_FALSE(Prefs->Modified());
   EXPECT_EQ(ModifiedCalls, 0);
   EXPECT_TRUE(Redraws.empty());
+}
+
+// The port takes a complete value only: no partial value while typing, no
+// port 0, and what is typed when the dialog closes is committed then.
+TEST_F(SettingsDialogTest, PortIsAppliedOnlyWhenCommittedAndValid) {
+  struct TCase {
+    const char* typed;
+    bool enter;  // committed with Enter, else by closing the dialog
+    int stored;  // Prefs->DiscoveryPort afterwards
+  };
+  const TCase cases[] = {
+      {"2000", true, 2000},
+      {"3000", false, 3000},
+      {"0", true, 1965},  // below the range: the last value stays
+      {"0", false, 1965},
+      {"", false, 1965},  // emptied: the last value stays
+      {"65535", true, 65535},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.enter ? " and Enter" : " and close"));
+    Prefs->DiscoveryPort = 1965;
+    Open();
+    QSpinBox* spin = Dialog->edMainUDPPort;
+    spin->setFocus();
+    spin->selectAll();
+    for (const QChar ch : QString::fromLatin1(c.typed)) {
+      test::TypeText(spin, QString(ch));
+      EXPECT_EQ(Prefs->DiscoveryPort, 1965) << "a partial value was applied";
+    }
+    if (c.enter) test::KeyClick(spin, Qt::Key_Return);
+    Close();
+    EXPECT_EQ(Prefs->DiscoveryPort, c.stored);
+    EXPECT_GE(spin->minimum(), 1);
+  }
 }
 
 TEST_F(SettingsDialogTest, AnAdapterNameNoAdapterHasSelectsNothingAndIsKept) {

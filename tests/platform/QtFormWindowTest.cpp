@@ -13,6 +13,7 @@
 
 #include "config/uFormState.h"
 #include "platform/qt/QtFormWindow.h"
+#include "support/TLogCapture.h"
 
 namespace lumaren {
 namespace {
@@ -132,6 +133,35 @@ TEST_F(QtFormWindowTest, PlacementOffEveryMonitorComesBackToTheCorner) {
   state.Width = 640;
   state.StateLoad();
   EXPECT_EQ(widget.frameGeometry(), QRect(0, 0, 640, 480));
+}
+
+// A huge placement, applied to a window that is then shown, gives a window
+// no larger than the desktop: the window system never has to hold a
+// backing store of the requested size.
+TEST_F(QtFormWindowTest, HugePlacementIsLimitedToTheDesktop) {
+  const test::TLogCapture log;
+  widget.setMinimumSize(200, 200);
+  platform::TFormWindow* slot = &window;
+  TQelFormState state(&slot);
+  state.Top = 0;
+  state.Left = 0;
+  state.Height = 100000;
+  state.Width = 100000;
+  state.StateLoad();
+  widget.show();
+  QCoreApplication::processEvents();
+  const platform::TScreenRect desktop = window.VirtualDesktop();
+  ASSERT_GT(desktop.Width, 0);
+  EXPECT_EQ(desktop.Width, QGuiApplication::primaryScreen()->virtualGeometry().width());
+  // The frame is known only once shown; the client area, which the
+  // backing store covers, is within the desktop.
+  EXPECT_LE(widget.width(), desktop.Width);
+  EXPECT_LE(widget.height(), desktop.Height);
+  EXPECT_EQ(state.Width, desktop.Width);
+  EXPECT_EQ(state.Height, desktop.Height);
+  EXPECT_EQ(log.Errors().size(), 2u);
+  EXPECT_EQ(window.MinimumWidth(), 200 + widget.frameGeometry().width() - widget.width());
+  widget.hide();
 }
 
 }  // namespace

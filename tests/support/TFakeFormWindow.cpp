@@ -46,6 +46,20 @@ bool TFakeFormWindow::IntersectsAnyMonitor() const {
                      [this](const TFakeRect& m) { return RectsIntersect(m, Current()); });
 }
 
+platform::TScreenRect TFakeFormWindow::VirtualDesktop() const {
+  if (Monitors.empty()) return {};
+  std::int64_t left = Monitors.front().Left, top = Monitors.front().Top;
+  std::int64_t right = left + Monitors.front().Width, bottom = top + Monitors.front().Height;
+  for (const auto& m : Monitors) {
+    left = std::min<std::int64_t>(left, m.Left);
+    top = std::min<std::int64_t>(top, m.Top);
+    right = std::max<std::int64_t>(right, std::int64_t{m.Left} + m.Width);
+    bottom = std::max<std::int64_t>(bottom, std::int64_t{m.Top} + m.Height);
+  }
+  return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top), static_cast<std::int32_t>(right - left),
+          static_cast<std::int32_t>(bottom - top)};
+}
+
 bool RectsIntersect(const TFakeRect& a, const TFakeRect& b) {
   if (a.Width <= 0 || a.Height <= 0 || b.Width <= 0 || b.Height <= 0) return false;
   const std::int64_t aRight = std::int64_t{a.Left} + a.Width;

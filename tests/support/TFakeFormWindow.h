@@ -35,6 +35,9 @@ class TFakeFormWindow : public platform::TFormWindow {
   bool Maximised() const override { return FMaximised; }
   void Maximise() override;
   bool IntersectsAnyMonitor() const override;
+  platform::TScreenRect VirtualDesktop() const override;
+  std::int32_t MinimumHeight() const override { return MinHeight; }
+  std::int32_t MinimumWidth() const override { return MinWidth; }
 
   // Test controls.
   std::vector<TFakeRect> Monitors{{0, 0, 1920, 1080}};

@@ -14,6 +14,7 @@
 #include "config/uFormState.h"
 #include "protocol/uXMLHelpers.h"
 #include "support/TFakeFormWindow.h"
+#include "support/TLogCapture.h"
 
 namespace lumaren {
 namespace {
@@ -250,35 +251,96 @@ TEST_F(FormStateTest, LoadWithMaximisedFalseNeverRestores) {
   EXPECT_EQ(window.Restored().Width, 400);
 }
 
-TEST_F(FormStateTest, WindowOffEveryMonitorGoesToTheTopLeftCorner) {
+// A window wholly off the desktop goes to the corner of the primary monitor;
+// one partly on it is pulled in until a grabbable part lies on it.
+TEST_F(FormStateTest, WindowOffTheScreensIsBroughtBackWithinReach) {
+  constexpr std::int32_t G = CON_GrabbablePart;
   struct Case {
     const char* what;
     std::int32_t top, left, height, width;
-    bool moved;
+    std::int32_t wantTop, wantLeft, wantHeight, wantWidth;
+    std::size_t errors;  // entries, one per changed value
   };
   const Case cases[] = {
-      {"left edge far to the right", 0, 5000, 480, 640, true},
-      {"left edge just past the right edge", 0, 1920, 480, 640, true},
-      {"one pixel column on the right", 100, 1919, 480, 640, false},
-      {"one pixel column on the left", 100, -639, 480, 640, false},
-      {"just left of the monitor", 100, -640, 480, 640, true},
-      {"one pixel row at the bottom", 1079, 100, 480, 640, false},
-      {"above the monitor", -480, 100, 480, 640, true},
-      {"extreme values", kMin, kMax, kMax, kMax, true},
-      {"extreme negative size", kMax, kMin, kMin, kMin, true},
+      {"left edge far to the right", 0, 5000, 480, 640, 0, 0, 480, 640, 1},
+      {"left edge just past the right edge", 0, 1920, 480, 640, 0, 0, 480, 640, 1},
+      {"one pixel column on the right", 100, 1919, 480, 640, 100, 1920 - G, 480, 640, 1},
+      {"a grabbable part on the right", 100, 1920 - G, 480, 640, 100, 1920 - G, 480, 640, 0},
+      {"one pixel column on the left", 100, -639, 480, 640, 100, -640 + G, 480, 640, 1},
+      {"just left of the monitor", 100, -640, 480, 640, 0, 0, 480, 640, 1},
+      {"one pixel row at the bottom", 1079, 100, 480, 640, 1080 - G, 100, 480, 640, 1},
+      {"one pixel row at the top", -479, 100, 480, 640, -480 + G, 100, 480, 640, 1},
+      {"above the monitor", -480, 100, 480, 640, 0, 0, 480, 640, 1},
+      {"a small window in the corner is whole", 1070, 1910, 10, 10, 1070, 1910, 10, 10, 0},
+      {"larger than the desktop", 0, 0, 100000, 100000, 0, 0, 1080, 1920, 2},
+      {"extreme values", kMin, kMax, kMax, kMax, 0, 0, 1080, 1920, 3},
+      {"extreme negative size", kMax, kMin, kMin, kMin, 0, 0, 1, 1, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const test::TLogCapture log;
     window.Calls.clear();
     window.Place({0, 0, 10, 10});
     SetState(c.top, c.left, c.height, c.width);
     state.StateLoad();
-    EXPECT_EQ(window.Top(), c.moved ? 0 : c.top);
-    EXPECT_EQ(window.Left(), c.moved ? 0 : c.left);
-    // The size stays what was applied (within the window's own limits).
-    EXPECT_EQ(window.Height(), std::max(c.height, window.MinHeight));
-    EXPECT_EQ(window.Width(), std::max(c.width, window.MinWidth));
+    EXPECT_EQ(window.Top(), c.wantTop);
+    EXPECT_EQ(window.Left(), c.wantLeft);
+    EXPECT_EQ(window.Height(), c.wantHeight);
+    EXPECT_EQ(window.Width(), c.wantWidth);
+    EXPECT_EQ(log.Errors().size(), c.errors) << ::testing::PrintToString(log.Errors());
   }
+}
+
+// Each limited value leaves one entry naming the field, the value and what
+// was used; the limited values are what the record then holds and saves.
+TEST_F(FormStateTest, LimitedValuesAreReportedAndKept) {
+  window.MinHeight = 200;
+  window.MinWidth = 200;
+  window.Monitors = {{0, 0, 1920, 1080}, {1920, -200, 1280, 1024}};  // desktop 3200 x 1280 at -200
+  const test::TLogCapture log;
+  SetState(50, 100, 100000, 20);
+  state.StateLoad();
+  EXPECT_EQ(state.Height, 1280);
+  EXPECT_EQ(state.Width, 200);
+  EXPECT_EQ(window.Height(), 1280);
+  EXPECT_EQ(window.Width(), 200);
+  EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Window Height 100000 is beyond what the screens show; 1280 used",
+                                                    "Window Width 20 is beyond what the screens show; 200 used"}));
+  EXPECT_EQ(WrittenAttributes(), "fmMain Top=50 Left=100 Height=1280 Width=200 Open=0 Maximised=0;");
+
+  // A window the system let grow past the desktop is stored within it.
+  window.Place({10, 10, 5000, 90000});
+  state.StateSave();
+  EXPECT_EQ(state.Width, 3200);
+  EXPECT_EQ(state.Height, 1280);
+  EXPECT_EQ(log.Errors().size(), 4u);
+}
+
+TEST_F(FormStateTest, TakeMaximisedFollowsTheWindowWithinTheAspects) {
+  state.Maximised = true;
+  state.TakeMaximised();
+  EXPECT_FALSE(state.Maximised);
+  window.Maximise();
+  state.TakeMaximised();
+  EXPECT_TRUE(state.Maximised);
+  state.FormStateProps.Exclude(TFormStateProp::fppMaximised);
+  state.Maximised = false;
+  state.TakeMaximised();
+  EXPECT_FALSE(state.Maximised);
+  slot = nullptr;  // no window: nothing to take
+  state.FormStateProps = TFormStateProps::All();
+  EXPECT_NO_THROW(state.TakeMaximised());
+  EXPECT_FALSE(state.Maximised);
+}
+
+// Without any monitor there is nothing to limit against.
+TEST_F(FormStateTest, WithoutMonitorsNothingIsLimited) {
+  window.Monitors.clear();
+  const test::TLogCapture log;
+  SetState(5, 6, 100000, 100000);
+  state.StateLoad();
+  EXPECT_EQ(state.Height, 100000);
+  EXPECT_EQ(window.Width(), 100000);
 }
 
 TEST_F(FormStateTest, WindowOnASecondMonitorStays) {

@@ -456,7 +456,8 @@ TEST_F(Logs, FullDiskLosesEntriesSaysSoOnceAndTheNextEntryStartsItsOwnLine) {
     }
     const int err = ::open(keptStderr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (err < 0 || ::dup2(err, STDERR_FILENO) < 0) return 2;
-    Start();
+    // Every entry on its own line, however many in one second.
+    LogsModuleStart(Folder.string(), Facts, {}, [this] { return Now; }, TLogLimits{CON_Entries + 10});
     if (!test::FillFileSystem(Folder.string())) return 3;
     for (int i = 0; i < CON_Entries; ++i) LogNewSession("entry " + std::to_string(i));
     fs::remove(Folder / "filler");
@@ -506,6 +507,172 @@ TEST_F(Logs, LogThatCannotBeOpenedDropsEntriesWithoutFailing) {
   LogNewError("goes nowhere");
   LogsModuleEnd();
   EXPECT_EQ(ReadFile(Temp / "state/logs"), "a file where the folder should be");
+}
+
+}  // namespace
+}  // namespace lumaren
+
+namespace lumaren {
+namespace {
+
+// What the log on disk says, entry by entry, with the summed ones split.
+struct TLogCounts {
+  std::map<std::string, std::uint64_t> Calls;  // text -> calls the entries stand for
+  std::size_t Entries = 0;
+};
+
+TLogCounts CountEntries(const std::string& log) {
+  TLogCounts counts;
+  for (const std::string& description : Descriptions(log)) {
+    const TLoggedCount split = SplitLoggedCount(description);
+    counts.Calls[split.Text] += split.Count;
+    ++counts.Entries;
+  }
+  return counts;
+}
+
+TEST(LogLimits, SummedTextsSplitBackIntoTextAndCount) {
+  struct TCase {
+    const char* text;
+    const char* logged;
+    std::uint64_t count;
+  };
+  const TCase cases[] = {
+      {"Params Set message received from Display (2 times)", "Params Set message received from Display", 2},
+      {"X (9999999999999999999 times)", "X", 9999999999999999999ull},
+      {"X (1 times)", "X (1 times)", 1},  // never written: a count is at least 2
+      {"X (0 times)", "X (0 times)", 1},
+      {"X ( times)", "X ( times)", 1},
+      {"X (12 time)", "X (12 time)", 1},
+      {"(5 times)", "(5 times)", 1},
+      {"X (99999999999999999999 times)", "X (99999999999999999999 times)", 1},  // too large to be ours
+      {"Plain text", "Plain text", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TLoggedCount split = SplitLoggedCount(c.text);
+    EXPECT_EQ(split.Text, c.logged);
+    EXPECT_EQ(split.Count, c.count);
+  }
+  EXPECT_EQ(SummedLogText("T", 1), "T");
+  EXPECT_EQ(SummedLogText("T", 7), "T (7 times)");
+  EXPECT_EQ(SplitLoggedCount(SummedLogText("T", 7)).Count, 7u);
+}
+
+// Up to the rate every call is its own entry, as always; past it the rest
+// of the second is summed per text once the second is over, and the sums
+// always give the number of calls.
+TEST_F(Logs, PastTheRateEntriesOfOneTextAreSummedPerSecond) {
+  Start();
+  const std::size_t header = 12;
+  const std::string ack = "Acknowledge message received from Display";
+  const std::string data = "Display data message received from Display";
+  const std::string error = "XML message read error";
+
+  // 49 then 1: exactly the rate, nothing summed.
+  for (int i = 0; i < CON_LogEntriesPerSecond - 1; ++i) LogNewSession(ack);
+  LogNewError(error);
+  EXPECT_EQ(CountEntries(ReadFile(SessionLogFileName())).Entries, header + CON_LogEntriesPerSecond);
+
+  // The next second: a burst of 1,000 in three kinds.
+  Now += std::chrono::seconds(1);
+  for (int i = 0; i < 1000; ++i) {
+    if (i % 10 == 0)
+      LogNewError(error);
+    else if (i % 2 == 0)
+      LogNewSession(data);
+    else
+      LogNewSession(ack);
+  }
+  // The first 50 are written, the rest held until the second is over.
+  EXPECT_EQ(CountEntries(ReadFile(SessionLogFileName())).Entries, header + 2 * CON_LogEntriesPerSecond);
+  LogFlush();  // still the same second: nothing yet
+  EXPECT_EQ(CountEntries(ReadFile(SessionLogFileName())).Entries, header + 2 * CON_LogEntriesPerSecond);
+  Now += std::chrono::milliseconds(900);
+  LogFlush();
+  const std::string log = ReadFile(SessionLogFileName());
+  const TLogCounts counts = CountEntries(log);
+  EXPECT_EQ(counts.Entries, header + 2 * CON_LogEntriesPerSecond + 3);
+  EXPECT_EQ(counts.Calls.at(ack), CON_LogEntriesPerSecond - 1 + 500u);
+  EXPECT_EQ(counts.Calls.at(data), 400u);
+  EXPECT_EQ(counts.Calls.at(error), 1 + 100u);
+  // The sums keep their severity and carry " (N times)" with N >= 2.
+  const auto lines = Lines(log);
+  const TEntry lastError = ParseEntry(lines[lines.size() - 3]);
+  EXPECT_EQ(lastError.Severity, "Error");
+  EXPECT_EQ(lastError.Title, "Error");
+  EXPECT_EQ(lastError.Description, error + " (" + std::to_string(100 - 5) + " times)");
+
+  // A quiet second later: entries as they come again.
+  Now += std::chrono::seconds(1);
+  LogNewSession(ack);
+  EXPECT_EQ(Descriptions(ReadFile(SessionLogFileName())).back(), ack);
+}
+
+// Held sums that no flush reached are written before the end entry.
+TEST_F(Logs, HeldSumsAreWrittenBeforeTheEndEntry) {
+  Start();
+  for (int i = 0; i < CON_LogEntriesPerSecond + 5; ++i) LogNewSession("tick");
+  LogsModuleEnd();
+  const auto entries = ReadZip(Folder / (Stamp + ".zip"));
+  ASSERT_EQ(entries.size(), 1u);
+  const auto descriptions = Descriptions(entries.begin()->second);
+  ASSERT_GE(descriptions.size(), 2u);
+  EXPECT_EQ(descriptions[descriptions.size() - 2], "tick (5 times)");
+  EXPECT_EQ(descriptions.back().rfind("End: ", 0), 0u) << descriptions.back();
+  EXPECT_EQ(CountEntries(entries.begin()->second).Calls.at("tick"), CON_LogEntriesPerSecond + 5u);
+}
+
+// Many different texts in one flooded second: memory stays bounded, so past
+// CON_MaxHeldLogTexts they are written as they come; nothing is lost.
+TEST_F(Logs, DifferentTextsBeyondTheHeldBoundAreWrittenAsTheyCome) {
+  Start();
+  const int texts = static_cast<int>(CON_MaxHeldLogTexts) + 100;
+  for (int i = 0; i < CON_LogEntriesPerSecond; ++i) LogNewSession("fill");
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < texts; ++i) LogNewSession("text " + std::to_string(i));
+  const std::size_t before = CountEntries(ReadFile(SessionLogFileName())).Entries;
+  // 100 texts found no place in either round.
+  EXPECT_EQ(before, 12 + CON_LogEntriesPerSecond + 200u);
+  Now += std::chrono::seconds(1);
+  LogFlush();
+  const TLogCounts counts = CountEntries(ReadFile(SessionLogFileName()));
+  EXPECT_EQ(counts.Entries, before + CON_MaxHeldLogTexts);
+  for (int i = 0; i < texts; ++i) EXPECT_EQ(counts.Calls.at("text " + std::to_string(i)), 2u) << i;
+}
+
+// The size limit: one entry says the log is full, later entries are only
+// counted, the end entry gives the count, and the file stays within the
+// limit with the header and the end entry in it.
+TEST_F(Logs, FullLogCountsWhatItNoLongerWrites) {
+  constexpr std::uint64_t CON_Limit = 96 * 1024;
+  LogsModuleStart(Folder.string(), Facts, {}, [this] { return Now; }, TLogLimits{1000000, CON_Limit});
+  const std::string text(100, 'x');
+  std::uint64_t calls = 0;
+  while (ReadFile(SessionLogFileName()).find("Log full") == std::string::npos && calls < 100000) {
+    LogNewSession(text);
+    ++calls;
+  }
+  const std::string atFull = ReadFile(SessionLogFileName());
+  for (int i = 0; i < 500; ++i) LogNewSession(text);
+  LogNewError("XML message read error");
+  EXPECT_EQ(ReadFile(SessionLogFileName()), atFull) << "the full log grew";
+  Now += std::chrono::seconds(3);
+  LogsModuleEnd();
+
+  const auto entries = ReadZip(Folder / (Stamp + ".zip"));
+  ASSERT_EQ(entries.size(), 1u);
+  const std::string log = entries.begin()->second;
+  EXPECT_LE(log.size(), CON_Limit);
+  const auto descriptions = Descriptions(log);
+  EXPECT_EQ(descriptions.front().rfind("Start: ", 0), 0u);
+  const TLogCounts counts = CountEntries(log);
+  const std::uint64_t written = counts.Calls.at(text);
+  EXPECT_EQ(written, calls - 1);  // the call that found the log full is counted
+  ASSERT_GE(descriptions.size(), 2u);
+  EXPECT_EQ(descriptions[descriptions.size() - 2].rfind("Log full at ", 0), 0u) << descriptions[descriptions.size() - 2];
+  EXPECT_EQ(descriptions.back(), "End: 2026/12/11 13:45:05 (log full: " + std::to_string(1 + 500 + 1) +
+                                     " entries counted but not written)");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -455,10 +456,10 @@ struct TWindowCase {
   std::string Attributes;
   std::vector<std::string> Calls;  // on the window, in order
   test::TFakeRect Restored;        // where the window stands afterwards
+  std::vector<std::string> Errors = {};
 };
 
 TEST(MessageDispatch, ParamsSetWindowAppliesTheWholeStoredPlacement) {
-  constexpr std::int32_t big = 2147483647;
   const std::vector<TWindowCase> cases = {
       {"state 5 is normal, then the stored placement", R"(State="5")",
        {"WindowState 0", "SetTop 10", "SetLeft 20", "SetHeight 300", "SetWidth 400"},
@@ -466,8 +467,9 @@ TEST(MessageDispatch, ParamsSetWindowAppliesTheWholeStoredPlacement) {
       {"only the width", R"(Width="640")",
        {"SetTop 10", "SetLeft 20", "SetHeight 300", "SetWidth 640"},
        {20, 10, 640, 300}},
+      // State 2 is stored, so the placement maximises as well.
       {"maximised", R"(State="2" Top="1" Left="2" Height="303" Width="404")",
-       {"WindowState 2", "SetTop 1", "SetLeft 2", "SetHeight 303", "SetWidth 404"},
+       {"WindowState 2", "SetTop 1", "SetLeft 2", "SetHeight 303", "SetWidth 404", "Maximise"},
        {2, 1, 404, 303}},
       {"unparsable values", R"(State="x" Top="x" Left="" Height="tall" Width="1e3")",
        {"WindowState 0", "SetTop 0", "SetLeft 0", "SetHeight 100", "SetWidth 100"},
@@ -475,10 +477,18 @@ TEST(MessageDispatch, ParamsSetWindowAppliesTheWholeStoredPlacement) {
       {"beyond 32 bits is unparsable", R"(Left="-2147483649" Width="4294967296")",
        {"SetTop 10", "SetLeft 0", "SetHeight 300", "SetWidth 100"},
        {0, 10, 100, 300}},
-      // Off every monitor: the placement moves the window to the top left corner.
+      // The width is kept to the desktop's; off every monitor, the placement
+      // moves the window to the top left corner.
       {"extreme values", R"(Top="-2147483648" Width="2147483647")",
-       {"SetTop -2147483648", "SetLeft 20", "SetHeight 300", "SetWidth 2147483647", "SetTop 0", "SetLeft 0"},
-       {0, 0, big, 300}},
+       {"SetTop -2147483648", "SetLeft 20", "SetHeight 300", "SetWidth 1920", "SetTop 0", "SetLeft 0"},
+       {0, 0, 1920, 300},
+       {"Window Width 2147483647 is beyond what the screens show; 1920 used",
+        "Window at Top -2147483648, Left 20 is on no screen; Top 0, Left 0 used"}},
+      {"a huge window", R"(Height="100000" Width="100000")",
+       {"SetTop 10", "SetLeft 20", "SetHeight 1080", "SetWidth 1920"},
+       {20, 10, 1920, 1080},
+       {"Window Height 100000 is beyond what the screens show; 1080 used",
+        "Window Width 100000 is beyond what the screens show; 1920 used"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -499,18 +509,48 @@ TEST(MessageDispatch, ParamsSetWindowAppliesTheWholeStoredPlacement) {
     EXPECT_EQ(r.Height, c.Restored.Height);
     EXPECT_EQ(rig.View.Draws.size(), 1u);
     EXPECT_EQ(rig.Sessions(), std::vector<std::string>{"Params Set message received from Undefined"});
-    EXPECT_EQ(rig.Errors(), CON_NoEntries);
+    EXPECT_EQ(rig.Errors(), c.Errors);
+    // What was used is what the placement holds, and saves.
+    EXPECT_EQ(Prefs->MainFormPos.Width, c.Restored.Width);
+    EXPECT_EQ(Prefs->MainFormPos.Height, c.Restored.Height);
   }
 }
 
-TEST(MessageDispatch, StoredMaximisedPlacementMaximisesAgain) {
-  TDispatchRig rig;
-  Prefs->MainFormPos.Maximised = true;
-  rig.Send(Wrap(R"(<Message Type="4"/><Window State="0"/>)"));
-  ASSERT_FALSE(rig.Window.Calls.empty());
-  EXPECT_EQ(rig.Window.Calls.front(), "WindowState 0");
-  EXPECT_EQ(rig.Window.Calls.back(), "Maximise");
-  EXPECT_TRUE(rig.Window.Maximised());
+// "State" sets the stored maximised flag that the placement then applies:
+// a controller can take a maximised node out of it, and put it back.
+TEST(MessageDispatch, ParamsSetStateDecidesTheStoredMaximisedFlag) {
+  struct TCase {
+    const char* Attributes;
+    bool StoredBefore;
+    bool WindowMaximised;  // the window's state when the message arrives
+    bool StoredAfter;
+    bool MaximiseCalled;
+  };
+  const TCase cases[] = {
+      {R"(State="0")", true, true, false, false},  // un-maximise
+      {R"(State="0" Width="640")", true, true, false, false},
+      {R"(State="2")", false, false, true, true},
+      {R"(State="1")", true, true, true, true},  // minimised says nothing of it
+      {R"(State="1")", false, false, false, false},
+      {R"(Width="640")", true, true, true, true},  // no State: a maximised window stays so
+      // The user restored the window since the placement was stored.
+      {R"(Width="640")", true, false, false, false},
+      {R"(State="1")", true, false, false, false},
+      // The user maximised it.
+      {R"(Width="640")", false, true, true, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Attributes) + (c.StoredBefore ? ", stored maximised" : ", stored normal") +
+                 (c.WindowMaximised ? ", window maximised" : ", window normal"));
+    TDispatchRig rig;
+    Prefs->MainFormPos.Maximised = c.StoredBefore;
+    if (c.WindowMaximised) rig.Window.Maximise();
+    rig.Window.Calls.clear();
+    rig.Send(Wrap(R"(<Message Type="4"/><Window )" + std::string(c.Attributes) + "/>"));
+    EXPECT_EQ(Prefs->MainFormPos.Maximised, c.StoredAfter);
+    const bool maximised = std::find(rig.Window.Calls.begin(), rig.Window.Calls.end(), "Maximise") != rig.Window.Calls.end();
+    EXPECT_EQ(maximised, c.MaximiseCalled);
+  }
 }
 
 TEST(MessageDispatch, ParamsSetAppliesEverythingInOneMessage) {

@@ -318,6 +318,8 @@ TEST_F(PreferencesTest, OutOfRangePortsAndIntervalAreReplacedAndReported) {
   const Case cases[] = {
       {"<S><Network><DiscoveryPort>70000</DiscoveryPort></Network></S>", "DiscoveryPort", "70000"},
       {"<S><Network><DiscoveryPort>-1</DiscoveryPort></Network></S>", "DiscoveryPort", "-1"},
+      // Announcements cannot go to port 0.
+      {"<S><Network><DiscoveryPort>0</DiscoveryPort></Network></S>", "DiscoveryPort", "0"},
       {"<S><Network><LocalPort>65536</LocalPort></Network></S>", "LocalPort", "65536"},
       {"<S><Network><LocalPort>-2147483648</LocalPort></Network></S>", "LocalPort", "-2147483648"},
       {"<S><Options><HeartbeatInterval>-5</HeartbeatInterval></Options></S>", "HeartbeatInterval", "-5"},
@@ -334,11 +336,14 @@ TEST_F(PreferencesTest, OutOfRangePortsAndIntervalAreReplacedAndReported) {
     EXPECT_TRUE(AnyContains({logged.back()}, {c.field, c.value})) << logged.back();
   }
   // The edges of the ranges are taken without a word.
-  LoadText("<S><Network><DiscoveryPort>0</DiscoveryPort><LocalPort>65535</LocalPort></Network>"
+  LoadText("<S><Network><DiscoveryPort>1</DiscoveryPort><LocalPort>65535</LocalPort></Network>"
            "<Options><HeartbeatInterval>0</HeartbeatInterval></Options></S>");
-  EXPECT_EQ(prefs.DiscoveryPort, 0);
+  EXPECT_EQ(prefs.DiscoveryPort, 1);
   EXPECT_EQ(prefs.LocalPort, 65535);
   EXPECT_EQ(prefs.HeartbeatInterval, 0);
+  LoadText("<S><Network><DiscoveryPort>65535</DiscoveryPort><LocalPort>0</LocalPort></Network></S>");
+  EXPECT_EQ(prefs.DiscoveryPort, 65535);
+  EXPECT_EQ(prefs.LocalPort, 0);
   EXPECT_EQ(log.Errors().size(), errors);
 }
 
@@ -560,6 +565,43 @@ TEST(PreferencesModule, StartCreatesPrefsBoundToTheSlotAndEndFreesIt) {
   EXPECT_EQ(Prefs->MainFormPos.Top, 10);
   PreferencesModuleEnd();
   EXPECT_EQ(Prefs, nullptr);
+}
+
+}  // namespace
+}  // namespace lumaren
+
+namespace lumaren {
+namespace {
+
+// A huge window stored by a former run (or written by hand) is limited to
+// the screens when it is applied, with one entry per field, and the next
+// save stores what was used.
+TEST(PreferencesPlacement, HugeStoredWindowIsLimitedAndSavedSo) {
+  test::TLogCapture log;
+  test::TTempDir dir;
+  test::TFakeFormWindow window;
+  window.MinHeight = 200;
+  window.MinWidth = 200;
+  platform::TFormWindow* slot = &window;
+  TPreferences prefs{&slot};
+  prefs.FileName = (dir / CON_PreferencesFileName).string();
+  WriteText(dir / CON_PreferencesFileName,
+            R"(<Settings><Windows><fmMain Top="0" Left="0" Height="100000" Width="100000" Maximised="-1"/>)"
+            R"(</Windows></Settings>)");
+  prefs.Load();
+  EXPECT_EQ(prefs.MainFormPos.Height, 100000);  // read as it stands; applying limits it
+  prefs.MainFormPos.StateLoad();
+  EXPECT_EQ(window.Restored().Height, 1080);
+  EXPECT_EQ(window.Restored().Width, 1920);
+  EXPECT_EQ(log.Errors(), (std::vector<std::string>{"Window Height 100000 is beyond what the screens show; 1080 used",
+                                                    "Window Width 100000 is beyond what the screens show; 1920 used"}));
+  // Closing takes the placement back (maximised: the stored size stays) and
+  // saves it.
+  prefs.MainFormPos.StateSave();
+  ASSERT_TRUE(prefs.Save());
+  const std::string saved = ReadWholeFile(platform::Utf8Path((dir / CON_PreferencesFileName).string()));
+  EXPECT_NE(saved.find(R"(Height="1080" Width="1920")"), std::string::npos) << saved;
+  EXPECT_EQ(log.Errors().size(), 2u);
 }
 
 }  // namespace
