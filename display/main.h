@@ -101,10 +101,11 @@ class TfmMain : public QWidget, public TDisplayView {
   std::unique_ptr<platform::TFormWindow> FFormWindow;
   platform::TFormWindow** FMainFormSlot = nullptr;
 
-  // The client size the content was last laid out for by UpdateDisplay. At
-  // any other size the paint handler shows only the background until the
-  // resize timer's redraw, so a burst of size events costs one layout.
-  QSize FLaidOutSize;
+  // Whether UpdateDisplay has drawn the content once. Before that, on the
+  // first showing, the paint handler shows the background alone; after it,
+  // every paint lays the content out for the window's size, so the text stays
+  // while the window is being resized.
+  bool FLaidOut = false;
   bool FShown = false;
 
   // Paces the paints to the display's frame rate: runs while paints are

@@ -23,7 +23,7 @@ void TfmMain::ContentChanged(TRedraw when) {
 }
 
 void TfmMain::UpdateDisplay() {
-  FLaidOutSize = size();
+  FLaidOut = true;
   RequestFrame();
 }
 
@@ -60,7 +60,7 @@ void TfmMain::RequestPaint() {
 TFrame TfmMain::CurrentFrame(const TDisplayLook& look) {
   // Outside a paint the window is measured, not drawn on.
   platform::TQtTextCanvas canvas(*this);
-  if (size() == FLaidOutSize) {
+  if (FLaidOut) {
     return DisplayFrame(canvas, platform::FromQRect(rect()), FNode->DisplayLineList(), look, &FTextMeasures);
   }
   TFrame frame;
@@ -84,9 +84,9 @@ void TfmMain::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   {
     platform::TQtTextCanvas canvas(painter);
-    // Every paint, UpdateDisplay's or the system's after the window was
-    // covered or hidden, shows the current content; only while a new size
-    // waits for the resize timer's redraw does the background stand alone.
+    // Every paint, UpdateDisplay's, the system's after the window was
+    // covered or hidden, or one during a resize, shows the current content;
+    // only before the first layout does the background stand alone.
     if (frame.LaidOut) {
       PaintDisplay(canvas, frame.Rect(), region, FNode->DisplayLineList(), look, &FTextMeasures);
     } else {

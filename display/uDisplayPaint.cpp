@@ -46,6 +46,14 @@ void DrawAlone(TTextCanvas& canvas, const TRect& row, const TDisplayLine& line, 
   canvas.DrawText(VerticallyCentred(row, textHeight), s, align, !oneLine);
 }
 
+// A text of a row of several, placed as DrawTextAligned places it but drawn
+// without its cell.
+void DrawOver(TTextCanvas& canvas, const TRect& row, const std::string& s, TTextAlign align,
+              TTextMeasureCache* cache) {
+  if (row.Width() <= 0 || row.Height() <= 0) return;
+  canvas.DrawText(VerticallyCentred(row, TextHeight(canvas, row, s, align, cache)), s, align, false);
+}
+
 // A partial redraw keeps the canvas inside its region until it ends.
 class TClipScope {
  public:
@@ -97,6 +105,13 @@ std::optional<std::int32_t> FittedDisplaySize(TTextCanvas& canvas, const TRect& 
   return FittedTextSize(client.Height(), client.Width(), list.TotalLineCount(), widest);
 }
 
+std::optional<std::int32_t> DisplayTextSize(TTextCanvas& canvas, const TRect& client, const TDisplayLineList& list,
+                                            const std::string& fontName, TTextMeasureCache* cache) {
+  const std::optional<std::int32_t> fitted = FittedDisplaySize(canvas, client, list, fontName, cache);
+  if (!fitted) return fitted;
+  return RowFittedSize(canvas, client, list, fontName, *fitted, cache);
+}
+
 std::optional<std::int32_t> PaintDisplay(TTextCanvas& canvas, const TRect& client, const TDisplayLineList& list,
                                          const TDisplayLook& look, TTextMeasureCache* cache) {
   return PaintDisplay(canvas, client, TRegion(client), list, look, cache);
@@ -109,11 +124,9 @@ std::optional<std::int32_t> PaintDisplay(TTextCanvas& canvas, const TRect& clien
   const bool whole = area.Covers(client);
   const TClipScope clip(canvas, area, !whole);
   for (const TRect& r : area.Rects()) canvas.FillRect(r, look.WindowColour);
-  const std::optional<std::int32_t> size = FittedDisplaySize(canvas, client, list, look.FontName, cache);
+  const std::optional<std::int32_t> size = DisplayTextSize(canvas, client, list, look.FontName, cache);
   if (!size) return size;
   canvas.SetFont(look.FontName, FontHeightForSize(*size));
-  // Text cells are laid on the window colour, so where texts of one row
-  // overlap the one drawn later covers the earlier.
   canvas.SetColours(look.FontColour, look.WindowColour);
 
   for (int i = 0; i < list.Count(); ++i) {
@@ -125,13 +138,11 @@ std::optional<std::int32_t> PaintDisplay(TTextCanvas& canvas, const TRect& clien
       DrawAlone(canvas, row, line, cache);
       continue;
     }
-    if (!line.TextLeft.empty()) DrawTextAligned(canvas, row, NormalisedText(line.TextLeft), TTextAlign::taLeft, cache);
-    if (!line.TextCentre.empty()) {
-      DrawTextAligned(canvas, row, NormalisedText(line.TextCentre), TTextAlign::taCentre, cache);
-    }
-    if (!line.TextRight.empty()) {
-      DrawTextAligned(canvas, row, NormalisedText(line.TextRight), TTextAlign::taRight, cache);
-    }
+    // The texts of a row go over the window colour filled above: a filled
+    // cell would wipe the glyphs of a text drawn before it.
+    if (!line.TextLeft.empty()) DrawOver(canvas, row, NormalisedText(line.TextLeft), TTextAlign::taLeft, cache);
+    if (!line.TextCentre.empty()) DrawOver(canvas, row, NormalisedText(line.TextCentre), TTextAlign::taCentre, cache);
+    if (!line.TextRight.empty()) DrawOver(canvas, row, NormalisedText(line.TextRight), TTextAlign::taRight, cache);
   }
   return size;
 }

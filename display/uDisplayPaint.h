@@ -12,6 +12,7 @@
 #include "display/uDisplayLook.h"
 #include "display/uDisplayMetrics.h"
 #include "display/uRegion.h"
+#include "display/uRowFit.h"
 #include "display/uTextMeasureCache.h"
 #include "platform/TextCanvas.h"
 
@@ -29,18 +30,24 @@ std::string NormalisedText(const std::string& text);
 void DrawTextAligned(platform::TTextCanvas& canvas, const TRect& r, const std::string& s, platform::TTextAlign align,
                      TTextMeasureCache* cache = nullptr);
 
-// The size a redraw of list in client fits its text to (FittedTextSize: the
-// character height, or 0 and below for the special heights); nothing for an
-// empty list. Leaves the canvas with the measuring font. A cache, when
-// given, spares measuring again what an earlier call measured.
+// The size that fills client with list's text (FittedTextSize: the character
+// height, or 0 and below for the special heights); nothing for an empty
+// list. Leaves the canvas with the measuring font. A cache, when given,
+// spares measuring again what an earlier call measured.
 std::optional<std::int32_t> FittedDisplaySize(platform::TTextCanvas& canvas, const TRect& client,
                                               const TDisplayLineList& list, const std::string& fontName,
                                               TTextMeasureCache* cache = nullptr);
 
+// The size a redraw draws at: FittedDisplaySize, shrunk where a row's texts
+// would run into each other or out of the row (RowFittedSize).
+std::optional<std::int32_t> DisplayTextSize(platform::TTextCanvas& canvas, const TRect& client,
+                                            const TDisplayLineList& list, const std::string& fontName,
+                                            TTextMeasureCache* cache = nullptr);
+
 // Everything a redraw does after the colours are chosen: fills client with
 // the window colour, fits the font to client and draws one row per display
-// line. Returns the fitted size (FittedDisplaySize), nothing for an empty
-// list.
+// line, its texts over the window colour. Returns the size drawn at
+// (DisplayTextSize), nothing for an empty list.
 std::optional<std::int32_t> PaintDisplay(platform::TTextCanvas& canvas, const TRect& client,
                                          const TDisplayLineList& list, const TDisplayLook& look,
                                          TTextMeasureCache* cache = nullptr);

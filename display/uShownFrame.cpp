@@ -22,7 +22,7 @@ TFrame DisplayFrame(platform::TTextCanvas& canvas, const TRect& client, const TD
   frame.WindowColour = look.WindowColour;
   frame.FontColour = look.FontColour;
   frame.FontName = look.FontName;
-  frame.FittedSize = FittedDisplaySize(canvas, client, list, look.FontName, cache);
+  frame.FittedSize = DisplayTextSize(canvas, client, list, look.FontName, cache);
   frame.Rows.reserve(static_cast<std::size_t>(list.Count()));
   for (int i = 0; i < list.Count(); ++i) {
     const TDisplayLine& line = list.Items(i);

@@ -231,6 +231,19 @@ void PaintStages() {
                platform::TQtTextCanvas canvas(painter);
                PaintDisplay(canvas, clientRect, list, look, &cache);
              }));
+      // The fit alone, as each of those paints does it: the size that fills
+      // the window, and that size made safe for every row (what a paint adds
+      // to the first).
+      Report(Key("fit_us", lines, s.Name), MicrosPerCall(iterations * 10, kRounds, [&](int) {
+               nextContent();
+               platform::TQtTextCanvas canvas(image);
+               FittedDisplaySize(canvas, clientRect, list, look.FontName, &cache);
+             }));
+      Report(Key("row_fit_us", lines, s.Name), MicrosPerCall(iterations * 10, kRounds, [&](int) {
+               nextContent();
+               platform::TQtTextCanvas canvas(image);
+               DisplayTextSize(canvas, clientRect, list, look.FontName, &cache);
+             }));
       Report(Key("paint_unchanged_us", lines, s.Name), MicrosPerCall(iterations, kRounds, [&](int) {
                QPainter painter(&image);
                platform::TQtTextCanvas canvas(painter);

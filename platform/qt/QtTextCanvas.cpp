@@ -126,6 +126,13 @@ TQtTextCanvas::~TQtTextCanvas() {
 }
 
 void TQtTextCanvas::ChooseFont(const std::string& face, std::int32_t height, bool keepsFreeTypeCache) {
+  // The fit and the draw often ask for the font they already have; making
+  // it again costs a font lookup and new metrics.
+  if (FChosen && FChosen->Face == face && FChosen->Height == height &&
+      FChosen->KeepsFreeTypeCache == keepsFreeTypeCache) {
+    return;
+  }
+  FChosen = TChosenFont{face, height, keepsFreeTypeCache};
   const TFreeTypeCacheScope freeTypeCache(keepsFreeTypeCache);
   FFont = DisplayFont(QString::fromStdString(face), height);
   freeTypeCache.Mark(FFont);

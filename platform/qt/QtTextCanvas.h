@@ -78,6 +78,13 @@ class TQtTextCanvas : public TTextCanvas {
   std::optional<QFontMetrics> FMetrics;
   // Whether FFont's engines are made with the FreeType engine's own cache.
   bool FKeepsFreeTypeCache = false;
+  // What FFont was chosen for, once one was.
+  struct TChosenFont {
+    std::string Face;
+    std::int32_t Height;
+    bool KeepsFreeTypeCache;
+  };
+  std::optional<TChosenFont> FChosen;
   std::optional<int> FLineHeight;
   std::string FMeasureContext;
   // The painter's own clip when the canvas was made; SetClip stays inside it.

@@ -348,9 +348,10 @@ TEST(PaintDisplay, TextsOfOneRowAreCentredEachOnItsOwn) {
   EXPECT_LE(std::abs(right.center().y() - height / 2), *painted.Size / 3);
 }
 
-TEST(PaintDisplay, TextTallerThanItsRowIsClippedAtTheRowBottom) {
-  // Five text lines share the height with a sixth in the second row, so the
-  // first row's text needs about two thirds of the window but gets half.
+TEST(PaintDisplay, TextTallerThanItsRowShrinksTheSizeUntilItFits) {
+  // Five text lines share the height with a sixth in the second row, so at
+  // the filling size the first row's text needs about two thirds of the
+  // window but gets half: the size shrinks until it fits its row.
   TDisplayLineList list;
   list.Clear();
   AddLine(list, "", "1\r\n2\r\n3\r\n4\r\n5", "");
@@ -358,11 +359,13 @@ TEST(PaintDisplay, TextTallerThanItsRowIsClippedAtTheRowBottom) {
   const int width = 600;
   const int height = 400;
   const TPainted painted = Paint(list, kWhiteOnBlack, width, height);
+  EXPECT_LT(*painted.Size, Round(0.8 * (height / 7)));
   const QRect row0 = RowQRect(width, height, 2, 0);
   const QRect ink0 = InkRect(painted.Image, kBlack, QRect(0, 0, width, height / 2));
   EXPECT_TRUE(row0.contains(ink0));
-  EXPECT_LT(ink0.top(), row0.top() + *painted.Size / 2) << "starts at the row top";
-  EXPECT_GE(ink0.bottom(), row0.bottom() - 2) << "runs to the row bottom";
+  EXPECT_GT(ink0.top(), row0.top()) << "not cut at the row top";
+  EXPECT_LT(ink0.bottom(), row0.bottom()) << "not cut at the row bottom";
+  EXPECT_EQ(InkBands(painted.Image.copy(QRect(0, 0, width, height / 2)), kBlack).size(), 5u) << "every line shows";
   // The margins between the rows stay clear.
   EXPECT_TRUE(InkRect(painted.Image, kBlack, QRect(0, row0.bottom() + 1, width, 10)).isNull());
 }

@@ -212,14 +212,14 @@ TEST_F(MainWindowDisplayTest, ABurstOfResizesGivesOneRedrawAHundredMillisecondsA
 
   ResizeTo(600, 450);
   EXPECT_TRUE(window->tmrResize->Enabled());
-  EXPECT_EQ(CountPixels(Shot(), kWhite), 0) << "no layout until the resize timer's redraw";
+  EXPECT_GT(CountPixels(Shot(), kWhite), 500) << "the text stays while the size changes";
   clock.Advance(40);
   ResizeTo(640, 470);
   clock.Advance(40);
   ResizeTo(700, 500);
   clock.Advance(19);
   EXPECT_EQ(resizeTimer.TickCount(), ticksBefore);
-  EXPECT_EQ(CountPixels(Shot(), kWhite), 0);
+  EXPECT_GT(CountPixels(Shot(), kWhite), 500);
   clock.Advance(1);
   EXPECT_EQ(resizeTimer.TickCount(), ticksBefore + 1);
   EXPECT_FALSE(window->tmrResize->Enabled());

@@ -1,7 +1,8 @@
 // PaintDisplay's shortcuts change no pixel: the redraw is compared, pixel for
-// pixel, with the plain one built from the same public parts (the fitted
-// size, the rows and DrawTextAligned on opaque text cells, measuring every
-// text afresh), on the Qt canvas.
+// pixel, with the plain one built from the same public parts (the size
+// DisplayTextSize gives, the rows and DrawTextAligned on opaque text cells,
+// measuring every text afresh), on the Qt canvas. The texts of a row stand
+// apart at that size, so their cells cover nothing of each other.
 
 #include <gtest/gtest.h>
 
@@ -46,16 +47,8 @@ QImage Plain(const TScene& scene) {
   QPainter painter(&image);
   const QRect client(0, 0, scene.width, scene.height);
   painter.fillRect(client, QColor(0, 0, 80));
-  const QString face = QString::fromLatin1(scene.font);
-  painter.setFont(platform::DisplayFont(face, -FHeight));
-  std::int64_t widest = 0;
-  for (int i = 0; i < list.Count(); ++i) {
-    for (const std::string& text : SplitTextLines(list.Items(i).Text())) {
-      widest = std::max<std::int64_t>(widest, painter.fontMetrics().horizontalAdvance(QString::fromStdString(text)));
-    }
-  }
-  const int size = FittedTextSize(scene.height, scene.width, list.TotalLineCount(), widest);
   platform::TQtTextCanvas canvas(painter);
+  const int size = *DisplayTextSize(canvas, TRect{0, 0, scene.width, scene.height}, list, scene.font);
   canvas.SetFont(scene.font, FontHeightForSize(size));
   canvas.SetColours(kLook.FontColour, kLook.WindowColour);
   for (int i = 0; i < list.Count(); ++i) {
@@ -93,7 +86,7 @@ TEST(PaintDisplayExactness, TheRedrawDrawsWhatThePlainRedrawDraws) {
       {"one text wrapped in a narrow window", {{"", "Doors close now", ""}, {"", "x", ""}}, "Arial", 80, 300, 1},
       {"one text of several lines", {{"", "Lumaren\r\nVersion: 1\r\nWaiting to connect...", ""}}, "Courier New",
        640, 480, 1},
-      {"three texts in one row, overlapping", {{"Left text here", "Centre text", "Right text here"}}, "Arial", 300,
+      {"three texts in one row, overlapping at the filling size", {{"Left text here", "Centre text", "Right text here"}}, "Arial", 300,
        200, 1},
       {"two texts in one row", {{"Left", "", "Right"}, {"", "Alone", ""}}, "Times New Roman", 700, 300, 1},
       {"a double-density device", {{"Left", "", ""}, {"", "Centre", ""}, {"", "", "Right"}}, "Arial", 500, 300, 2},

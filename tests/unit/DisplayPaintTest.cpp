@@ -150,13 +150,20 @@ TEST(PaintDisplay, FillsFitsAndDrawsEachRowInOrder) {
   const TRect client{0, 0, 400, 300};
   TFakeTextCanvas canvas;
   const std::optional<std::int32_t> size = PaintDisplay(canvas, client, list, kLook);
-  // Widest: "Bottom", 6 code points; 4 text lines.
-  const std::int32_t expectedSize = FittedTextSize(300, 400, 4, TFakeTextCanvas::WidthFor("Bottom", kReferenceEm));
-  ASSERT_EQ(size, expectedSize);
+  // The fit, as DisplayTextSize measures it on a canvas of its own: widest
+  // "Bottom", 6 code points, 4 text lines; the two lines of the second row
+  // (twice the size) are taller than its 90 pixels at that size, so it
+  // shrinks until they fit.
+  TFakeTextCanvas fitter;
+  const std::optional<std::int32_t> fitted = DisplayTextSize(fitter, client, list, "Arial");
+  ASSERT_EQ(size, fitted);
+  ASSERT_TRUE(size.has_value());
+  EXPECT_LT(*size, FittedTextSize(300, 400, 4, TFakeTextCanvas::WidthFor("Bottom", kReferenceEm)));
+  EXPECT_LE(2 * *size, RowRect(client, 3, 1).Height());
 
   // The rows' measures and draws, with the heights the fake gives.
   TFakeTextCanvas ruler;
-  ruler.SetFont("Arial", FontHeightForSize(expectedSize));
+  ruler.SetFont("Arial", FontHeightForSize(*size));
   TCalls rows;
   const auto draw = [&](int index, const std::string& text, TTextAlign align, bool measuresLine, bool fill) {
     const TRect row = RowRect(client, 3, index);
@@ -167,16 +174,17 @@ TEST(PaintDisplay, FillsFitsAndDrawsEachRowInOrder) {
                    (fill ? " fill " : " nofill ") + text);
   };
   // Alone and one line: no cell. Alone with a break: the line height is not
-  // needed, the cell is filled. Three texts: each on its cells, in order.
+  // needed, the cell is filled. Three texts: in order, none on its cells, so
+  // none wipes another.
   draw(0, "One", TTextAlign::taCentre, true, false);
   draw(1, "Top\nBottom", TTextAlign::taLeft, false, true);
-  draw(2, "L", TTextAlign::taLeft, false, true);
-  draw(2, "C", TTextAlign::taCentre, false, true);
-  draw(2, "R", TTextAlign::taRight, false, true);
+  draw(2, "L", TTextAlign::taLeft, false, false);
+  draw(2, "C", TTextAlign::taCentre, false, false);
+  draw(2, "R", TTextAlign::taRight, false, false);
 
-  TCalls expected{"FillRect 0 0 400 300 500000", "SetMeasuringFont Arial -1000"};
-  for (const char* text : {"One", "Top", "Bottom", "LCR"}) expected.push_back(std::string("TextWidth ") + text);
-  expected.push_back("SetFont Arial " + std::to_string(FontHeightForSize(expectedSize)));
+  TCalls expected{"FillRect 0 0 400 300 500000"};
+  expected.insert(expected.end(), fitter.Calls.begin(), fitter.Calls.end());
+  expected.push_back("SetFont Arial " + std::to_string(FontHeightForSize(*size)));
   expected.push_back("SetColours 00FFFF 500000");
   expected.insert(expected.end(), rows.begin(), rows.end());
   EXPECT_EQ(canvas.Calls, expected);
@@ -199,7 +207,10 @@ TEST(PaintDisplay, AloneInItsRowOneLineIsDrawnWithoutItsCell) {
       // row of 40: it wraps, and the other fits on one line.
       {"a text wrapped to two lines in a narrow row", {{"", "Gate four", ""}, {"", "the widest text", ""}}, 50,
        {"nofill", "fill"}},
-      {"two texts of a row", {{"Gate", "", "4"}}, 900, {"fill", "fill"}},
+      // Texts of a row of several never fill their cells: a cell would wipe
+      // what an earlier text of the row drew.
+      {"two texts of a row", {{"Gate", "", "4"}}, 900, {"nofill", "nofill"}},
+      {"three texts of a row", {{"Gate", "B12", "10:45"}}, 900, {"nofill", "nofill", "nofill"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
