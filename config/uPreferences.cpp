@@ -77,16 +77,24 @@ void TPreferences::SetModified(bool value) {
 
 void TPreferences::Load() {
   LoadDefaults();
+  FRefused = false;
+  FRefusalLogged = false;
+  FSavedText.clear();
   if (FileName.empty()) return;
   const std::filesystem::path path = platform::Utf8Path(FileName);
+  // The name itself: a link to nowhere is still something in the file's place.
   std::error_code ec;
-  if (std::filesystem::status(path, ec).type() == std::filesystem::file_type::not_found) return;
+  if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) return;
 
   std::string text;
   try {
-    text = platform::ReadWholeFile(path);
+    text = platform::ReadWholeFile(path, CON_MaxPreferencesBytes);
   } catch (const std::exception& e) {
-    LogNewError(std::string("Preferences not loaded, defaults in force: ") + e.what());
+    // Whatever the user has there stays: it may be settings this run cannot read.
+    FRefused = true;
+    LogNewError(std::string("Preferences not loaded, defaults in force; the file is left as it is and this run "
+                            "does not save over it: ") +
+                e.what());
     return;
   }
   pugi::xml_document doc;
@@ -99,6 +107,13 @@ void TPreferences::Load() {
   // From here on nothing can fail: every lookup and conversion falls back.
   ReadDocument(doc.document_element());
   SetModified(false);
+  // What the file says in the form Save writes it: a later save that
+  // would write the same changes nothing.
+  try {
+    FSavedText = FileText();
+  } catch (const std::exception&) {
+    FSavedText.clear();
+  }
 }
 
 void TPreferences::ReadDocument(TXMLNode root) {
@@ -146,43 +161,83 @@ void TPreferences::KeepDamagedFile(const std::string& reason) {
   std::string message = "Preferences file \"" + FileName + "\" cannot be parsed (" + reason + "); defaults in force";
   std::error_code error;
   std::filesystem::rename(platform::Utf8Path(FileName), platform::Utf8Path(keptAs), error);
-  if (!error)
+  if (!error) {
     message += ", the file was kept as \"" + keptAs + "\"";
-  else
-    message += ", and it could not be kept aside: " + error.message();
+  } else {
+    // Then it stays where it is, and no save of this run replaces it.
+    FRefused = true;
+    message += ", and it could not be kept aside: " + error.message() + "; it is left as it is";
+  }
   LogNewError(message);
+}
+
+std::string TPreferences::FileText() const {
+  pugi::xml_document doc;
+  NewXMLDocument(doc);
+  TXMLNode root = doc.append_child(XML_ROOT);
+
+  MainFormPos.XMLWrite(root.append_child(XML_WINDOWS));
+
+  TXMLNode network = root.append_child(XML_NETWORK);
+  AddXMLNode(network, XML_ADAPTER, NetworkAdapter);  // nothing for an empty name
+  AddXMLNode(network, XML_DISCOVERY_PORT, DiscoveryPort);
+  AddXMLNode(network, XML_LOCAL_PORT, LocalPort);
+
+  TXMLNode options = root.append_child(XML_OPTIONS);
+  AddXMLNode(options, XML_NODE_NAME, FNodeName);
+  AddXMLNode(options, XML_GROUP, FGroup);
+  AddXMLNode(options, XML_HEARTBEAT, HeartbeatInterval);
+  TXMLNode font = options.append_child(XML_FONT);
+  AddXMLAtt(font, XML_FONT_NAME, FontName);
+  AddXMLAtt(font, XML_FONT_COLOUR, TColorValue{FileColour(FontColour, CON_FontColourDefault)});
+  AddXMLAtt(font, XML_BG_COLOUR, TColorValue{FileColour(BgColour, CON_BgColourDefault)});
+  return SaveXMLText(doc);
+}
+
+bool TPreferences::WriteFile(const std::string& text, bool logEveryFailure) {
+  if (FileName.empty()) return false;
+  if (FRefused) {
+    if (!FRefusalLogged)
+      LogNewError("Preferences not saved: \"" + FileName + "\" could not be read at start and is left as it is");
+    FRefusalLogged = true;
+    return false;
+  }
+  try {
+    platform::ReplaceFileAtomically(platform::Utf8Path(FileName), text);
+  } catch (const std::exception& e) {
+    const std::string failure = "Preferences not saved to \"" + FileName + "\": " + e.what();
+    if (logEveryFailure || failure != FSaveFailure) LogNewError(failure);
+    FSaveFailure = failure;
+    return false;
+  }
+  FSaveFailure.clear();
+  FSavedText = text;
+  SetModified(false);
+  return true;
 }
 
 bool TPreferences::Save() {
   if (FileName.empty()) return false;
+  std::string text;
   try {
-    pugi::xml_document doc;
-    NewXMLDocument(doc);
-    TXMLNode root = doc.append_child(XML_ROOT);
-
-    MainFormPos.XMLWrite(root.append_child(XML_WINDOWS));
-
-    TXMLNode network = root.append_child(XML_NETWORK);
-    AddXMLNode(network, XML_ADAPTER, NetworkAdapter);  // nothing for an empty name
-    AddXMLNode(network, XML_DISCOVERY_PORT, DiscoveryPort);
-    AddXMLNode(network, XML_LOCAL_PORT, LocalPort);
-
-    TXMLNode options = root.append_child(XML_OPTIONS);
-    AddXMLNode(options, XML_NODE_NAME, FNodeName);
-    AddXMLNode(options, XML_GROUP, FGroup);
-    AddXMLNode(options, XML_HEARTBEAT, HeartbeatInterval);
-    TXMLNode font = options.append_child(XML_FONT);
-    AddXMLAtt(font, XML_FONT_NAME, FontName);
-    AddXMLAtt(font, XML_FONT_COLOUR, TColorValue{FileColour(FontColour, CON_FontColourDefault)});
-    AddXMLAtt(font, XML_BG_COLOUR, TColorValue{FileColour(BgColour, CON_BgColourDefault)});
-
-    platform::ReplaceFileAtomically(platform::Utf8Path(FileName), SaveXMLText(doc));
+    text = FileText();
   } catch (const std::exception& e) {
     LogNewError("Preferences not saved to \"" + FileName + "\": " + e.what());
     return false;
   }
-  SetModified(false);
-  return true;
+  return WriteFile(text, true);
+}
+
+bool TPreferences::SaveIfChanged() {
+  if (FileName.empty() || FRefused) return false;
+  std::string text;
+  try {
+    text = FileText();
+  } catch (const std::exception&) {
+    return false;  // no window to take the placement from yet
+  }
+  if (text == FSavedText) return true;
+  return WriteFile(text, false);
 }
 
 void PreferencesModuleStart(platform::TFormWindow* const* mainFormSlot) {

@@ -27,6 +27,8 @@ inline constexpr std::int32_t CON_GroupDefault = 1;
 inline constexpr std::int32_t CON_LocalPortDefault = 0;  // any free port
 // Suffix of a preferences file that could not be parsed, kept for repair.
 inline constexpr const char* CON_DamagedFileSuffix = ".bad";
+// A preferences file is a few hundred bytes; anything larger is not one.
+inline constexpr std::uint64_t CON_MaxPreferencesBytes = 1024 * 1024;
 
 class TPreferences {
  public:
@@ -42,18 +44,28 @@ class TPreferences {
   void LoadDefaults();
   // Applies the defaults, then whatever the file at FileName supplies. Never
   // raises for the file's sake: a file that cannot be read or parsed leaves
-  // the defaults in force and an error entry in the log; a file that cannot
+  // the defaults in force and an error entry in the log. A file that cannot
   // be parsed is moved aside to FileName + ".bad", so the next Save does not
-  // destroy it. A discovery port outside 1..65535, a local port outside
-  // 0..65535 and a negative heartbeat interval are
-  // replaced by their defaults, each with an error entry. The main window
-  // must be in its slot (its name finds the placement element).
+  // destroy it. A file that cannot be read, or is refused (a link, a FIFO,
+  // a device, larger than CON_MaxPreferencesBytes), is left as it is: no
+  // Save of this run replaces it (Refused()). A discovery port outside
+  // 1..65535, a local port outside 0..65535 and a negative heartbeat
+  // interval are replaced by their defaults, each with an error entry. The
+  // main window must be in its slot (its name finds the placement element).
   void Load();
   // Replaces the file at FileName atomically with every field but FileName
   // and Modified. Never raises: a failure leaves the old file whole, an
   // error entry in the log, Modified unchanged, and returns false. Closing
-  // the program must not depend on it. With FileName empty: nothing, false.
+  // the program must not depend on it. With FileName empty, or a file that
+  // Load refused: nothing, false (the refusal is logged once).
   bool Save();
+  // Save, only when the file would differ from what was last loaded or
+  // saved; the node runs it every second, so a change made at run time
+  // reaches the disk within a second. A failure that repeats is logged once.
+  // True when the file holds the preferences.
+  bool SaveIfChanged();
+  // Load found a file it could not read; it is not to be replaced.
+  bool Refused() const { return FRefused; }
 
   const std::string& NodeName() const { return FNodeName; }
   // Stored trimmed of spaces and control characters; blank gives "Tivora".
@@ -79,6 +91,8 @@ class TPreferences {
 
  private:
   void ReadDocument(TXMLNode root);
+  std::string FileText() const;
+  bool WriteFile(const std::string& text, bool logEveryFailure);
   void KeepDamagedFile(const std::string& reason);
   std::int32_t CheckedRange(const char* field, std::int32_t value, std::int32_t low, std::int32_t high,
                             std::int32_t fallback) const;
@@ -87,6 +101,12 @@ class TPreferences {
   TNotifyEvent FOnModifiedChanged;
   std::string FNodeName;
   std::int32_t FGroup = 0;
+  bool FRefused = false;
+  bool FRefusalLogged = false;
+  // The file's text as last loaded or saved; "" when unknown.
+  std::string FSavedText;
+  // The last failure of SaveIfChanged, once logged.
+  std::string FSaveFailure;
 };
 
 // The single instance; it exists between PreferencesModuleStart and

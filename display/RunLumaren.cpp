@@ -10,9 +10,12 @@
 
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/Settings.h"
@@ -69,6 +72,9 @@ class TModules {
   TModules(const TModules&) = delete;
   TModules& operator=(const TModules&) = delete;
 
+  // Ends the modules now, in reverse order; the destructor then has nothing left.
+  void End() { EndAll(); }
+
  private:
   void StartAll(platform::TFormWindow* const* mainFormSlot, TfmMain* const* mainWindow) {
     Start([] { DeviceNodeModuleStart(platform::QtUDPServerFactory(), platform::QtThreadTimerFactory()); },
@@ -123,6 +129,33 @@ class TModules {
   std::vector<std::function<void()>> FEnds;
 };
 
+// The toolkit ends the process with exit() when the connection to the
+// display breaks (the X server went away before the node got a signal). The
+// node's close and the modules' end (preferences, keep-awake, the log's
+// archive) then run from the exit handler, without the window. Armed while
+// the window lives; at most one at a time.
+std::function<void()>* GOnUnplannedExit = nullptr;
+
+void RunUnplannedExit() {
+  if (std::function<void()>* onExit = std::exchange(GOnUnplannedExit, nullptr)) (*onExit)();
+}
+
+class TUnplannedExitClose {
+ public:
+  explicit TUnplannedExitClose(std::function<void()> onExit) : FOnExit(std::move(onExit)) {
+    // Registered once per process; it does nothing while disarmed.
+    static const bool registered = std::atexit(RunUnplannedExit) == 0;
+    if (!registered) std::fprintf(stderr, "cannot register the close for an unplanned exit\n");
+    GOnUnplannedExit = &FOnExit;
+  }
+  ~TUnplannedExitClose() { GOnUnplannedExit = nullptr; }
+  TUnplannedExitClose(const TUnplannedExitClose&) = delete;
+  TUnplannedExitClose& operator=(const TUnplannedExitClose&) = delete;
+
+ private:
+  std::function<void()> FOnExit;
+};
+
 }  // namespace
 
 int RunLumaren(int argc, char* argv[]) {
@@ -134,6 +167,10 @@ int RunLumaren(int argc, char* argv[]) {
   platform::TApplication app(argc, argv);
   // Qt sets the C locale from the environment; numbers we write never follow it.
   std::setlocale(LC_NUMERIC, "C");
+  // SIGTERM, SIGINT, SIGHUP and the end of the desktop session close the
+  // window the way "Exit Program" does; taken from here to the modules' end,
+  // so a signal during start-up or the log's archiving does not cut it short.
+  platform::TSignalCloser closer({});
 
   // Hold the main window once it exists: the placement state and the crash
   // reporter reach the window through them.
@@ -170,12 +207,20 @@ int RunLumaren(int argc, char* argv[]) {
     SettingsFormCreate(&window, [&window] { window.UpdateDisplay(); });
   });
   instance->SetOnCmdLineReceived([&window](const std::vector<std::string>&) { platform::BringToFront(&window); });
-  // SIGTERM, SIGINT, SIGHUP and the end of the desktop session close the
-  // window the way "Exit Program" does.
-  platform::TSignalCloser closer([&window] { window.mnExitClick(); });
+  closer.SetOnClose([&window] { window.mnExitClick(); });
+  const TUnplannedExitClose unplannedExit([&window, &modules] {
+    LogNewError("The connection to the display was lost; closing without the window");
+    try {
+      if (!window.Node().Closing()) window.Node().FormCloseQuery();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "close after the display was lost: %s\n", e.what());
+    }
+    modules.End();
+  });
 
   window.show();
   const int result = QApplication::exec();
+  closer.SetOnClose({});
   mainWindow = nullptr;
   return result;
 }

@@ -51,7 +51,7 @@ TfmMain::TfmMain(const platform::TThreadTimerFactory& timerFactory, platform::TF
   if (FMainFormSlot) *FMainFormSlot = FFormWindow.get();
   FMover = std::make_unique<platform::TFramelessMover>(this);
   CreatePopupMenu();
-  FNode = std::make_unique<TDisplayNode>(*this, platform::ConfigHome(), timerFactory);
+  FNode = std::make_unique<TDisplayNode>(*this, platform::ConfigHome(), platform::StateHome(), timerFactory);
 }
 
 TfmMain::~TfmMain() {

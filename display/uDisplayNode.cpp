@@ -23,30 +23,34 @@ std::unique_ptr<platform::TThreadTimer> NewTimer(const platform::TThreadTimerFac
 
 }  // namespace
 
-TDisplayNode::TDisplayNode(TDisplayView& view, const std::string& configHome,
+TDisplayNode::TDisplayNode(TDisplayView& view, const std::string& configHome, const std::string& stateHome,
                            const platform::TThreadTimerFactory& timerFactory,
                            std::unique_ptr<TLastMessageStore> lastMessage)
     : tmrClose(NewTimer(timerFactory, CON_CloseDelay)),
       tmrHeartbeat(NewTimer(timerFactory, 0)),
       tmrExpiry(NewTimer(timerFactory, 0)),
       tmrFlash(NewTimer(timerFactory, CON_FlashInterval)),
+      tmrSave(NewTimer(timerFactory, CON_PreferencesSaveInterval)),
       FView(view) {
   tmrClose->SetOnTimer([this] { tmrCloseTimer(); });
   tmrHeartbeat->SetOnTimer([this] { tmrHeartbeatTimer(); });
   tmrExpiry->SetOnTimer([this] { tmrExpiryTimer(); });
   tmrFlash->SetOnTimer([this] { tmrFlashTimer(); });
+  tmrSave->SetOnTimer([this] { tmrSaveTimer(); });
 
   FAppDataPath = configHome + "/" + CompanyName() + "/" + ProductName() + "/";
   // A folder that cannot be made shows up later: loading finds no file and
   // saving logs its failure.
   platform::CreateFolders(platform::Utf8Path(FAppDataPath));
   if (Prefs) Prefs->FileName = FAppDataPath + CON_PreferencesFileName;
+  FStatePath = stateHome + "/" + CompanyName() + "/" + ProductName() + "/";
+  platform::CreateFolders(platform::Utf8Path(FStatePath));
   FDisplayLineList = std::make_unique<TDisplayLineList>();
   FLocalNode = std::make_unique<TLocalDeviceNode>();
   FLocalNode->SetDeviceType(TDeviceType::dtDisplay);
   FLocalNode->AppName = ProductName();
   FLocalNode->AppVersion = ProductVersion();
-  if (!lastMessage) lastMessage = std::make_unique<TLastMessageFile>();
+  if (!lastMessage) lastMessage = std::make_unique<TLastMessageFile>(FStatePath + CON_UDPReadFileName);
   FDispatcher = std::make_unique<TMessageDispatcher>(*this, std::move(lastMessage));
   if (UDPServer) UDPServer->SetOnRead([this](const platform::TUDPDatagram& datagram) { UDPRead(datagram); });
 }
@@ -74,10 +78,12 @@ void TDisplayNode::FormShow() {
   ApplyNetworkPreferences();
   DefaultScreen();
   if (SystemCritical) SystemCritical->SetIsCritical(true);
+  if (Prefs) tmrSave->SetEnabled(true);
 }
 
 void TDisplayNode::FormCloseQuery() {
   FClosing = true;
+  tmrSave->SetEnabled(false);
   tmrHeartbeat->SetEnabled(false);
   if (UDPServer) UDPServer->SetActive(false);
   if (Prefs) {
@@ -153,6 +159,11 @@ void TDisplayNode::tmrHeartbeatTimer() {
   FLocalNode->Announce(Prefs->DiscoveryPort);
   // Sums held back by the log's rate limit reach the file within a beat.
   LogFlush();
+}
+
+void TDisplayNode::tmrSaveTimer() {
+  // A failure is logged by the preferences, once while it lasts.
+  if (Prefs && !FClosing) Prefs->SaveIfChanged();
 }
 
 // ---- Flash and expiry -----------------------------------------------------

@@ -56,15 +56,19 @@ inline constexpr int CON_FlashInterval = 500;
 inline constexpr int CON_CloseDelay = 100;
 // How long "Connected" stays after an Acknowledge.
 inline constexpr int CON_AcknowledgeMilliSecs = 1000;
+// A change of the preferences reaches their file within this time; the
+// changes of one period are saved together.
+inline constexpr int CON_PreferencesSaveInterval = 1000;
 
 class TDisplayNode {
  public:
-  // The node's part of the window's creation: its folder under configHome
-  // (made if missing), the preferences file there, the display line list,
-  // the local node, and the read handler on UDPServer. view must outlive
-  // the node. lastMessage receives each parsed datagram; by default the file
-  // "UDPRead.xml" in the current directory.
-  TDisplayNode(TDisplayView& view, const std::string& configHome, const platform::TThreadTimerFactory& timerFactory,
+  // The node's part of the window's creation: its folders under configHome
+  // and stateHome (made if missing), the preferences file in the first, the
+  // display line list, the local node, and the read handler on UDPServer.
+  // view must outlive the node. lastMessage receives each parsed datagram;
+  // by default the file "UDPRead.xml" in the state folder.
+  TDisplayNode(TDisplayView& view, const std::string& configHome, const std::string& stateHome,
+               const platform::TThreadTimerFactory& timerFactory,
                std::unique_ptr<TLastMessageStore> lastMessage = nullptr);
   ~TDisplayNode();
   TDisplayNode(const TDisplayNode&) = delete;
@@ -78,6 +82,10 @@ class TDisplayNode {
   const std::unique_ptr<platform::TThreadTimer> tmrExpiry;
   // Toggles the flash phase every 500 ms while the content blinks or alternates.
   const std::unique_ptr<platform::TThreadTimer> tmrFlash;
+  // Saves the preferences when they changed (a ParamsSet, the settings
+  // dialog, a port the system chose), so a node switched off at the wall
+  // keeps them; runs from the first showing to the close.
+  const std::unique_ptr<platform::TThreadTimer> tmrSave;
 
   TDisplayLineList& DisplayLineList() { return *FDisplayLineList; }
   const TDisplayLineList& DisplayLineList() const { return *FDisplayLineList; }
@@ -91,10 +99,13 @@ class TDisplayNode {
   TDisplayLook CurrentLook() const;
   // The program's folder under the user's configuration folder, ending in "/".
   const std::string& AppDataPath() const { return FAppDataPath; }
+  // The program's folder under the user's state folder, ending in "/".
+  const std::string& StatePath() const { return FStatePath; }
 
   // The first showing of the window: preferences loaded, the stored
   // placement restored (when the window is in the preferences' slot), the
-  // network set up, the default screen, keep-awake on.
+  // network set up, the default screen, keep-awake on, the saving of
+  // changes started.
   void FormShow();
   // The window is closing: heartbeat and server stopped, placement and
   // preferences saved, keep-awake off. The close always goes on.
@@ -133,10 +144,12 @@ class TDisplayNode {
   void tmrExpiryTimer();
   void tmrCloseTimer();
   void tmrHeartbeatTimer();
+  void tmrSaveTimer();
   void UpdateDisplay() { FView.ContentChanged(TRedraw::rdNow); }
 
   TDisplayView& FView;
   std::string FAppDataPath;
+  std::string FStatePath;
   std::unique_ptr<TDisplayLineList> FDisplayLineList;
   std::unique_ptr<TLocalDeviceNode> FLocalNode;
   bool FFlashState = false;

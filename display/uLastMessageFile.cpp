@@ -9,11 +9,10 @@ TLastMessageFile::TLastMessageFile(std::string fileName) : FFileName(std::move(f
 
 void TLastMessageFile::Fail(const std::error_code& error, const char* operation) {
   FFile.Close();
-  throw std::system_error(error, std::string(operation) + " " + FFileName);
+  throw std::system_error(error, std::string(operation) + " \"" + FFileName + "\"");
 }
 
 void TLastMessageFile::Open() {
-  // The name is relative to the current directory at the moment of opening.
   std::error_code error;
   FFile = platform::OpenFile(platform::Utf8Path(FFileName), platform::TOpenMode::Write, error);
   if (error) Fail(error, "cannot open");

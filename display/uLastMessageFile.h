@@ -13,6 +13,8 @@
 namespace lumaren {
 
 inline constexpr const char* CON_UDPReadFileName = "UDPRead.xml";
+// Starts the error entry of a copy that cannot be kept; the reason follows.
+inline constexpr const char* CON_CopyNotKept = "Copy of the last message not kept (the message is applied): ";
 
 // Where the handler puts the copy; tests and fuzzing use a fake.
 class TLastMessageStore {
@@ -22,15 +24,16 @@ class TLastMessageStore {
   virtual void Replace(std::string_view bytes) = 0;
 };
 
-// The copy as a file, by default "UDPRead.xml" in the current directory.
-// The file stays open between messages and is rewritten in place (written
+// The copy as a file; the program keeps it as "UDPRead.xml" in its state
+// folder. The file is opened as OpenFile opens it: never through a link,
+// and only when it is a regular file. The file stays open between messages and is rewritten in place (written
 // from its start, then cut to the new length), so a message costs two
 // system calls and no reopen or flush to disk. A failed open or write raises
 // std::system_error and closes the file, so the next message opens it
 // afresh; a file removed by someone else is made again.
 class TLastMessageFile final : public TLastMessageStore {
  public:
-  explicit TLastMessageFile(std::string fileName = CON_UDPReadFileName);
+  explicit TLastMessageFile(std::string fileName);
   TLastMessageFile(const TLastMessageFile&) = delete;
   TLastMessageFile& operator=(const TLastMessageFile&) = delete;
 

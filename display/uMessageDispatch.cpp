@@ -20,7 +20,7 @@ void TMessageDispatcher::UDPRead(const platform::TUDPDatagram& datagram) {
   try {
     TReceivedMessage message;  // a fresh document for every datagram
     ReadMessage(datagram.Data, message);
-    FStore->Replace(datagram.Data);
+    KeepCopy(datagram.Data);
     if (!message.HasMessage()) return;
     const TXMLNode device = message.Payload("Device");
     const std::string sender = DeviceTypeToStr(
@@ -42,6 +42,24 @@ void TMessageDispatcher::UDPRead(const platform::TUDPDatagram& datagram) {
     } catch (...) {
     }
   }
+}
+
+void TMessageDispatcher::KeepCopy(const std::string& bytes) {
+  std::string failure;
+  try {
+    FStore->Replace(bytes);
+    FCopyFailure.clear();
+    return;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  } catch (...) {
+    failure = "an unknown failure";
+  }
+  // A cause that stays (a read-only folder) would otherwise write one entry
+  // per datagram.
+  if (failure == FCopyFailure) return;
+  FCopyFailure = failure;
+  LogNewError(std::string(CON_CopyNotKept) + failure);
 }
 
 }  // namespace lumaren

@@ -107,37 +107,29 @@ std::string TrimBugReports(const std::string& content, std::size_t maxBytes) {
 
 void AppendBugReport(const std::string& fileName, const std::string& report, std::size_t maxBytes) {
   const fs::path path = Utf8Path(fileName);
+  std::error_code sizeError;
+  const std::uintmax_t before = fs::file_size(path, sizeError);
+  if (report.empty() && (sizeError || before <= maxBytes)) return;  // nothing to add, nothing to trim
+  if (path.has_parent_path()) CreateFolders(path.parent_path());
+  // Through the file layer: never through a link, never into a FIFO or a
+  // device, the user's alone.
   std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  const std::uintmax_t size = fs::file_size(path, ec);
-  const std::uintmax_t existing = ec ? 0 : size;
-  if (existing + report.size() <= maxBytes) {
-    if (report.empty()) return;  // nothing to add, nothing to trim
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << report;
-    out.flush();
-    if (!out) throw std::runtime_error("cannot write " + fileName);
+  TFile file = OpenFile(path, TOpenMode::Append, ec);
+  if (ec) throw std::system_error(ec, "cannot open " + fileName);
+  const std::uintmax_t existing = fs::file_size(path, ec);
+  if (!ec && existing + report.size() <= maxBytes) {
+    if (const TWriteResult result = WriteAll(file, report); result.Error)
+      throw std::system_error(result.Error, "cannot write " + fileName);
     return;
   }
-  std::string content;
-  {
-    std::ifstream in(path, std::ios::binary);
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  file.Close();
+  // Larger than the limit allows: at most the limit and one report are read.
+  std::string content = ReadWholeFile(path, static_cast<std::uint64_t>(maxBytes) + report.size() + (1u << 20));
   // A report cut short by a crash does not end in a newline; the next one
   // must still start on its own line.
   if (!content.empty() && content.back() != '\n') content += '\n';
-  content = TrimBugReports(content + report, maxBytes);
-  // Write aside and rename, so a crash while writing never loses the file.
-  const fs::path temporary = Utf8Path(fileName + ".tmp");
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << content;
-    out.flush();
-    if (!out) throw std::runtime_error("cannot write " + Utf8String(temporary));
-  }
-  fs::rename(temporary, path, ec);
-  if (ec) throw std::runtime_error("cannot replace " + fileName + ": " + ec.message());
+  // Written aside and renamed, so a crash while writing never loses the file.
+  ReplaceFileAtomically(path, TrimBugReports(content + report, maxBytes));
 }
 
 std::string ReadFileTail(const std::string& fileName, std::size_t maxLines, std::size_t maxBytes) {

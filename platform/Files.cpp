@@ -30,11 +30,30 @@ TFile::TNative TFile::Release() noexcept {
   return native;
 }
 
-std::error_code CreateFolders(const fs::path& path) {
-  std::error_code error;
-  fs::create_directories(path, error);
-  return error;
+namespace {
+
+class TFileErrorCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "lumaren file"; }
+  std::string message(int value) const override {
+    switch (static_cast<TFileError>(value)) {
+      case TFileError::NotRegularFile:
+        return "not a regular file";
+      case TFileError::TooLarge:
+        return "larger than the program reads";
+    }
+    return "file error " + std::to_string(value);
+  }
+};
+
+}  // namespace
+
+const std::error_category& FileErrorCategory() {
+  static const TFileErrorCategory category;
+  return category;
 }
+
+std::error_code MakeFileError(TFileError error) { return {static_cast<int>(error), FileErrorCategory()}; }
 
 bool RemoveFile(const fs::path& path) {
   std::error_code ignored;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,16 +47,35 @@ class TFile {
 };
 
 enum class TOpenMode {
-  Read,    // an existing file
-  Write,   // made when missing; the contents stay until overwritten
-  Append,  // made when missing; every write lands at the end, also when
-           // another process writes to the same file
+  Read,       // an existing file
+  Write,      // made when missing; the contents stay until overwritten
+  Append,     // made when missing; every write lands at the end, also when
+              // another process writes to the same file
+  AppendNew,  // as Append, but always a new file: a name already taken
+              // fails with std::errc::file_exists
 };
 
+// Why the file layer refused a file that the system would have opened.
+enum class TFileError {
+  NotRegularFile = 1,  // a FIFO, a device, a socket: never the program's file
+  TooLarge,            // larger than the reader's limit
+};
+const std::error_category& FileErrorCategory();
+std::error_code MakeFileError(TFileError error);
+
 // Opens path without following a link at its last component (a link there
-// is refused); the folders above it may be links. Never raises: a file that
-// cannot be opened comes back closed, with the reason in error.
+// is refused), and only when it is a regular file: a FIFO or a device in its
+// place is refused with TFileError::NotRegularFile, without waiting for a
+// writer or a reader at its other end. The folders above it may be links.
+// A file it makes is the user's alone (0600, whatever the umask). Never
+// raises: a file that cannot be opened comes back closed, with the reason in
+// error.
 TFile OpenFile(const std::filesystem::path& path, TOpenMode mode, std::error_code& error);
+
+// Takes the system's advisory lock on the open file, held until the file is
+// closed. False when another open file holds it (a running program is still
+// writing to it) or the system has no such lock.
+bool LockFile(const TFile& file);
 
 struct TWriteResult {
   std::size_t Written = 0;  // bytes the file took
@@ -80,15 +100,25 @@ bool IsRemoved(const TFile& file);
 // folder never leaves it truncated or empty: the new contents go to a
 // temporary file in the same folder, are flushed to the disk, and only then
 // renamed over the old file. Readers see the old file or the new one, whole.
+// The temporary is named path + ".tmp<process id>-<number>" and is the
+// user's alone (0600).
 // Raises std::system_error naming the step and the file on any failure; the
 // old file is then untouched and no temporary file is left behind.
 void ReplaceFileAtomically(const std::filesystem::path& path, std::string_view contents);
 
-// Reads a whole file, however large. Raises std::system_error when it
-// cannot be opened (a link included, as for OpenFile) or read.
-std::string ReadWholeFile(const std::filesystem::path& path);
+// Removes the temporaries that ReplaceFileAtomically(path) left behind in a
+// run that was killed: exactly its name pattern, regular files only, and
+// never one of a process that still runs.
+void RemoveLeftTemporaries(const std::filesystem::path& path);
 
-// With every missing parent.
+// Reads a whole file of at most maxBytes. Raises std::system_error when it
+// cannot be opened (a link or a file that is not regular included, as for
+// OpenFile), read, or is larger (TFileError::TooLarge).
+std::string ReadWholeFile(const std::filesystem::path& path,
+                          std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
+
+// With every missing parent. The folders it makes are the user's alone
+// (0700, whatever the umask); folders that exist stay as they are.
 std::error_code CreateFolders(const std::filesystem::path& path);
 
 struct TFolderEntry {

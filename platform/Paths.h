@@ -10,7 +10,8 @@ namespace lumaren::platform {
 std::string ConfigHome();
 // Logs and crash reports: $XDG_STATE_HOME, else ~/.local/state.
 std::string StateHome();
-// Sockets: $XDG_RUNTIME_DIR, else the system's temporary folder.
+// Sockets: $XDG_RUNTIME_DIR; "" when it is not set (a folder all users
+// share, such as /tmp, is never used for them). Windows: the temporary folder.
 std::string RuntimeDir();
 
 }  // namespace lumaren::platform

@@ -2,6 +2,7 @@
 // One running instance per user: the first start listens on a local socket;
 // a later start hands its command line to the running one and ends.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,10 +35,15 @@ class TSingleInstance {
 //   commandLine: all arguments, the program first; handed to the running
 //     instance by a later start.
 //   folder: holds the socket and its lock file; "" is the user's runtime
-//     folder (RuntimeDir()).
+//     folder (RuntimeDir()), else the program's folder in the user's state
+//     home, never a folder shared with other users. A folder that others
+//     can write to, or that is not the user's own, is not used: the start
+//     then runs without the guard and says so on stderr.
 // A socket left behind by a crashed run does not stop the start. A later
 // start waits a short moment for the running instance to acknowledge the
-// hand-over; without an answer it still ends (the instance is busy, not gone).
+// hand-over. Without an answer it says so on stderr; it then ends when the
+// silent side is this program (busy, not gone), and runs as the first
+// instance when it is some other program.
 std::unique_ptr<TSingleInstance> NewSingleInstance(const std::string& companyName,
                                                    const std::string& productName,
                                                    const std::vector<std::string>& commandLine,
@@ -46,8 +52,17 @@ std::unique_ptr<TSingleInstance> NewSingleInstance(const std::string& companyNam
 
 // The socket's path: folder + "/" + company-product-uid + ".socket", with
 // characters other than letters, digits, '.', '_' and '-' replaced by '_'.
-// The user id keeps users apart where the folder is shared (/tmp).
 std::string SingleInstanceSocketPath(const std::string& folder, const std::string& companyName,
                                      const std::string& productName);
+
+// Makes the folder if missing (the user's alone) and tells whether it is fit
+// to hold the socket: a real folder (no link) of the user's own that nobody
+// else can write to. why: the reason when it is not.
+bool PrivateSocketFolder(const std::string& folder, std::string& why);
+
+// Whether the process at the other end of a connected local socket runs
+// this very program file as this user. who: a description of the peer for
+// messages ("process 1234, /usr/bin/other").
+bool PeerIsThisProgram(std::intptr_t socketDescriptor, std::string& who);
 
 }  // namespace lumaren::platform

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/Files.h"
@@ -30,19 +31,36 @@ struct TZipFileClose {
 };
 using TZipFileOwner = std::unique_ptr<zip_file_t, TZipFileClose>;
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
+bool Digits(const std::string& s, std::size_t from, std::size_t count) {
+  if (from + count > s.size()) return false;
+  return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from),
+                     s.begin() + static_cast<std::ptrdiff_t>(from + count),
+                     [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool EndsWithNoCase(const std::string& s, const std::string& lowerSuffix) {
-  return s.size() >= lowerSuffix.size() && Lower(s.substr(s.size() - lowerSuffix.size())) == lowerSuffix;
+// The suffix number of an own name (1 without one); 0 when not an own name.
+constexpr std::size_t CON_StampLength = 15;  // "yyyymmdd-hhmmss"
+constexpr std::size_t CON_MaxSuffixDigits = 4;
+
+int OwnLogNumber(const std::string& name, const std::string& extension) {
+  if (name.size() < CON_StampLength + extension.size() ||
+      name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+    return 0;
+  if (!Digits(name, 0, 8) || name[8] != '-' || !Digits(name, 9, 6)) return 0;
+  const std::size_t rest = name.size() - extension.size() - CON_StampLength;
+  if (rest == 0) return 1;
+  if (name[CON_StampLength] != '-' || rest < 2 || rest - 1 > CON_MaxSuffixDigits ||
+      !Digits(name, CON_StampLength + 1, rest - 1) || name[CON_StampLength + 1] == '0')
+    return 0;
+  const int number = std::stoi(name.substr(CON_StampLength + 1, rest - 1));
+  return number >= 2 ? number : 0;
 }
 
 // libzip takes file names in UTF-8 on every system.
 bool WriteArchive(const std::string& logFileName, const std::string& archiveFileName, const std::string& entryName) {
   int error = 0;
-  TZipOwner archive(zip_open(archiveFileName.c_str(), ZIP_CREATE, &error));
+  // ZIP_EXCL: an archive that appeared meanwhile is never opened and added to.
+  TZipOwner archive(zip_open(archiveFileName.c_str(), ZIP_CREATE | ZIP_EXCL, &error));
   if (!archive) return false;
   zip_source_t* source = zip_source_file(archive.get(), logFileName.c_str(), 0, 0);  // 0: to the end
   if (!source) return false;
@@ -57,7 +75,12 @@ bool WriteArchive(const std::string& logFileName, const std::string& archiveFile
   // failure the archive stays open and the owner discards it.
   if (zip_close(archive.get()) != 0) return false;
   archive.release();
-  return true;
+  // The zip writer gives its file the umask's permissions; the log is the
+  // user's alone, and so is its archive.
+  std::error_code ec;
+  fs::permissions(platform::Utf8Path(archiveFileName), fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::replace, ec);
+  return !ec;
 }
 
 // Reads the entry back (the reader checks its CRC) and compares it with the
@@ -96,18 +119,29 @@ bool ArchiveHolds(const std::string& archiveFileName, const std::string& entryNa
 // The zip writer names its temporary "<archive>.XXXXXX" (mkstemp).
 bool IsArchiveTemporary(const std::string& name) {
   constexpr std::size_t randomLength = 6;
-  const std::string marker = ".zip.";
-  if (name.size() < marker.size() + randomLength + 1) return false;
-  const std::size_t at = name.size() - randomLength - marker.size();
-  if (name.compare(at, marker.size(), marker) != 0) return false;
+  if (name.size() < randomLength + 2 || name[name.size() - randomLength - 1] != '.') return false;
+  if (!OwnLogNumber(name.substr(0, name.size() - randomLength - 1), ".zip")) return false;
   return std::all_of(name.end() - randomLength, name.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 }  // namespace
 
+bool IsOwnLogName(const std::string& name, const std::string& extension) {
+  return OwnLogNumber(name, extension) != 0;
+}
+
+std::string OwnLogName(const std::string& stamp, int number, const std::string& extension) {
+  return stamp + (number > 1 ? "-" + std::to_string(number) : std::string()) + extension;
+}
+
 bool ArchiveLogFile(const std::string& logFileName, const std::string& archiveFileName) {
   const std::string entryName = platform::Utf8String(platform::Utf8Path(logFileName).filename());
+  std::error_code ec;
+  if (fs::symlink_status(platform::Utf8Path(archiveFileName), ec).type() != fs::file_type::not_found) {
+    const fs::file_status status = fs::symlink_status(platform::Utf8Path(archiveFileName), ec);
+    return !ec && fs::is_regular_file(status) && ArchiveHolds(archiveFileName, entryName, logFileName);
+  }
   return WriteArchive(logFileName, archiveFileName, entryName) &&
          ArchiveHolds(archiveFileName, entryName, logFileName);
 }
@@ -122,20 +156,19 @@ void RemoveArchiveTemporaries(const std::string& folder) {
 
 void PruneArchives(const std::string& folder, std::size_t keep) {
   const fs::path folderPath = platform::Utf8Path(folder);
-  std::vector<std::string> names;
+  // Oldest first: by start time, then by the suffix of the same second.
+  std::vector<std::pair<std::string, int>> archives;
   for (const platform::TFolderEntry& entry : platform::ListFolder(folderPath)) {
-    if (entry.Hidden || !entry.IsRegularFile) continue;
-    if (EndsWithNoCase(entry.Name, ".zip")) names.push_back(entry.Name);
+    if (!entry.IsRegularFile || entry.IsLink) continue;
+    if (const int number = OwnLogNumber(entry.Name, ".zip")) archives.emplace_back(entry.Name, number);
   }
-  if (names.size() <= keep) return;
-  // Time-stamp names sort by age; case-insensitive so that a renamed
-  // "X.ZIP" sorts with "x.zip". Ties broken by the exact name so the
-  // choice does not depend on the folder's listing order.
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    const std::string la = Lower(a), lb = Lower(b);
-    return la != lb ? la < lb : a < b;
+  if (archives.size() <= keep) return;
+  std::sort(archives.begin(), archives.end(), [](const auto& a, const auto& b) {
+    const int byStamp = a.first.compare(0, CON_StampLength, b.first, 0, CON_StampLength);
+    return byStamp != 0 ? byStamp < 0 : a.second < b.second;
   });
-  for (std::size_t i = 0; i + keep < names.size(); ++i) platform::RemoveFile(folderPath / platform::Utf8Path(names[i]));
+  for (std::size_t i = 0; i + keep < archives.size(); ++i)
+    platform::RemoveFile(folderPath / platform::Utf8Path(archives[i].first));
 }
 
 }  // namespace lumaren

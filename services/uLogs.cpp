@@ -32,7 +32,7 @@ struct TLogsState {
   bool LineOpen = false;
   TLogRateLimit RateLimit;
   std::uint64_t MaxFileBytes = CON_MaxLogFileBytes;
-  // Bytes in the file, those of an earlier start in the same second included.
+  // Bytes in the file.
   std::uint64_t FileBytes = 0;
   // Past MaxFileBytes: entries are only counted, in NotWritten.
   bool Full = false;
@@ -230,6 +230,48 @@ void WriteHeader(const platform::TMachineFacts& facts, TClock::time_point start)
   }
 }
 
+// A log of its own for this run: "stamp.log", or "stamp-N.log" when a run
+// started in the same second (its log or its archive is there). Made anew,
+// so two runs never write to one file, and locked for as long as it is open,
+// so a later start does not archive it under the running program.
+platform::TFile OpenNewLog(const std::string& folder, const std::string& stamp, std::string& fileName,
+                           std::error_code& error) {
+  constexpr int maxNumber = 999;
+  for (int number = 1; number <= maxNumber; ++number) {
+    fileName = folder + OwnLogName(stamp, number, ".log");
+    std::error_code taken;
+    const fs::path archive = platform::Utf8Path(folder + OwnLogName(stamp, number, ".zip"));
+    if (fs::symlink_status(archive, taken).type() != fs::file_type::not_found) continue;
+    platform::TFile file = platform::OpenFile(platform::Utf8Path(fileName), platform::TOpenMode::AppendNew, error);
+    if (error == std::errc::file_exists) continue;
+    if (!error) platform::LockFile(file);
+    return file;
+  }
+  error = std::make_error_code(std::errc::file_exists);
+  return {};
+}
+
+// Plain logs of earlier runs (a second start, a crash, a kill) are archived
+// now, as their own run would have done; one that is locked belongs to a
+// program that still runs and stays.
+void ArchiveEarlierLogs() {
+  const std::string ownName = platform::Utf8String(platform::Utf8Path(GLogs->SessionLogFileName).filename());
+  for (const platform::TFolderEntry& entry : platform::ListFolder(platform::Utf8Path(GLogs->LogFilePath))) {
+    if (!entry.IsRegularFile || entry.IsLink || entry.Name == ownName || !IsOwnLogName(entry.Name, ".log")) continue;
+    const std::string log = GLogs->LogFilePath + entry.Name;
+    std::error_code error;
+    const platform::TFile held = platform::OpenFile(platform::Utf8Path(log), platform::TOpenMode::Read, error);
+    if (error || !platform::LockFile(held)) continue;
+    const std::string archive = platform::Utf8String(platform::Utf8Path(log).replace_extension(".zip"));
+    if (ArchiveLogFile(log, archive)) {
+      platform::RemoveFile(platform::Utf8Path(log));
+      Session("Log of an earlier run archived: " + entry.Name);
+    } else {
+      LogNewError("Log of an earlier run not archived: " + entry.Name);
+    }
+  }
+}
+
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(platform::Utf8Path(path), ec);
@@ -254,23 +296,17 @@ void LogsModuleStart(const std::string& logFilePath, const platform::TMachineFac
 
   // One instant for the name and the "Start: " line, so they always agree.
   const TClock::time_point start = state->Now();
-  state->SessionLogFileName = state->LogFilePath + FileStamp(ToLocal(start).Fields) + ".log";
-  // Appended to, never truncated: a second start within the same second
-  // shares the name.
   std::error_code openError;
-  state->SessionLogFile =
-      platform::OpenFile(platform::Utf8Path(state->SessionLogFileName), platform::TOpenMode::Append, openError);
+  state->SessionLogFile = OpenNewLog(state->LogFilePath, FileStamp(ToLocal(start).Fields),
+                                     state->SessionLogFileName, openError);
   if (openError) {
     std::fprintf(stderr, "cannot open the session log %s: %s\n", state->SessionLogFileName.c_str(),
                  openError.message().c_str());
   }
-  if (!openError) {
-    std::error_code sizeError;
-    const auto size = fs::file_size(platform::Utf8Path(state->SessionLogFileName), sizeError);
-    if (!sizeError) state->FileBytes = size;
-  }
   GLogs = std::move(state);
   WriteHeader(facts, start);
+  ArchiveEarlierLogs();
+  DeleteOldLogFiles();
 }
 
 void LogsModuleEnd() {

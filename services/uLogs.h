@@ -1,9 +1,11 @@
 #pragma once
 // The session log: one file per run in the log folder, named by the start
-// time ("yyyymmdd-hhmmss.log"), a header describing program and machine,
-// then one line per entry. At a normal end the log gets an "End: " entry,
-// is packed into "yyyymmdd-hhmmss.zip" and removed; the newest
-// CON_MAX_LOG_FILES archives are kept.
+// time ("yyyymmdd-hhmmss.log", "yyyymmdd-hhmmss-N.log" for a later run of the
+// same second), a header describing program and machine, then one line per
+// entry. At a normal end the log gets an "End: " entry, is packed into an
+// archive of the same name (".zip") and removed; the newest
+// CON_MAX_LOG_FILES of the program's archives are kept. Plain logs that
+// earlier runs left (a crash, a second start) are archived by the next start.
 //
 // An entry is one line: "yyyy/mm/dd hh:mm:ss.zzz | Severity | Title | text",
 // e.g. "2026/12/11 13:45:02.123 | Information | Session | Start: ...".
@@ -34,11 +36,13 @@ struct TLogLimits {
   std::uint64_t MaxFileBytes = CON_MaxLogFileBytes;
 };
 
-// Creates the log folder (with its parents), removes archive temporaries
-// left there by a killed run, opens this run's log for appending (a log of
-// the same name, from a start in the same second, keeps its entries) and
-// writes the header: ten lines, then one per monitor. Needs
-// FileHelpersModuleStart first (product name and version).
+// Creates the log folder (with its parents, the user's alone), removes the
+// archive temporaries a killed run left there, makes this run's log as a
+// new file of its own (never one an earlier run wrote to) and writes the
+// header: ten lines, then one per monitor. Then archives the plain logs of
+// earlier runs that no running program holds, each with a session entry,
+// and prunes the archives. Needs FileHelpersModuleStart first (product name
+// and version).
 //   logFilePath: the log folder; a missing trailing "/" is added.
 //   separators:  the user's date and time separators for "Start: "/"End: ".
 //   now:         the clock for file name, entries and the rate limit; empty:

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <time.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,7 +113,14 @@ void FatalSignalHandler(int signal) {
   const int savedErrno = errno;
   if (!GReportWritten) {
     GReportWritten = 1;
-    const int fd = ::open(GReportFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // As the file layer opens it: no link, no FIFO or device (fstat is
+    // async-signal-safe).
+    int fd = ::open(GReportFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    struct stat st {};
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      fd = -1;
+    }
     if (fd >= 0) {
       char number[24];
       // A report cut short before us must not swallow our separator.

@@ -1,7 +1,6 @@
 #include "platform/Paths.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -30,7 +29,7 @@ std::string StateHome() { return XdgDir("XDG_STATE_HOME", ".local/state"); }
 
 std::string RuntimeDir() {
   if (const char* value = std::getenv("XDG_RUNTIME_DIR"); value && value[0] == '/') return value;
-  return std::filesystem::temp_directory_path().string();
+  return {};
 }
 
 }  // namespace lumaren::platform

@@ -6,12 +6,19 @@
 //
 // The signal handler only writes a byte to a socket pair; the main thread
 // reads it, calls onClose and then ends the event loop (also the loop of a
-// modal dialog that was open). Any further signal ends the program at once
-// by the signal's default action: a second Ctrl+C always works, also when
-// the main thread hangs.
+// modal dialog that was open). Further signals within the grace period are
+// taken and dropped, so the close (preferences, log archive) is not cut short
+// by the SIGTERM that follows a SIGHUP at the end of a session; a signal
+// after it ends the program at once by the signal's default action, saying
+// so on stderr, so a close that hangs can still be ended with Ctrl+C.
+//
+// SIGPIPE is ignored for the rest of the process: a write to a closed pipe
+// (stderr of a terminal that went away) fails with EPIPE instead of killing
+// the program unsaved.
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -19,15 +26,22 @@ class QSocketNotifier;
 
 namespace lumaren::platform {
 
+inline constexpr std::chrono::seconds CON_CloseGrace{5};
+
 class TSignalCloser : public QObject {
  public:
   // Installs the handlers; one closer at a time (a second throws
-  // std::logic_error). Needs the Qt application object.
-  explicit TSignalCloser(std::function<void()> onClose);
+  // std::logic_error). Needs the Qt application object. The program makes
+  // it before its modules start and keeps it until they have ended, so a
+  // signal during the log's archiving waits its turn as well.
+  explicit TSignalCloser(std::function<void()> onClose, std::chrono::milliseconds grace = CON_CloseGrace);
   // Puts the previous handlers back.
   ~TSignalCloser() override;
   TSignalCloser(const TSignalCloser&) = delete;
   TSignalCloser& operator=(const TSignalCloser&) = delete;
+
+  // What a signal calls on the main thread; empty: only the event loop ends.
+  void SetOnClose(std::function<void()> onClose) { FOnClose = std::move(onClose); }
 
  private:
   void ReadSignals();

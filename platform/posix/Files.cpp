@@ -2,11 +2,14 @@
 
 #include "platform/Files.h"
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <random>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,13 +27,17 @@ std::error_code LastError() { return std::error_code(errno, std::generic_categor
 
 int Fd(const TFile& file) { return static_cast<int>(file.Native()); }
 
-// Readable by everyone, writable by the owner, or less as the umask says.
-constexpr mode_t CON_NewFileMode = 0644;
+// The user's files and folders are the user's alone, whatever the umask:
+// the log and the copy of the last message show what controllers sent.
+constexpr mode_t CON_NewFileMode = 0600;
+constexpr mode_t CON_NewFolderMode = 0700;
 
 int OpenFlags(TOpenMode mode) {
   // O_NOFOLLOW: a link planted where the file should be must not send the
-  // program's writes to a file of someone else's choosing.
-  constexpr int always = O_CLOEXEC | O_NOFOLLOW;
+  // program's writes to a file of someone else's choosing. O_NONBLOCK: a
+  // FIFO in the file's place must not hold the program in open() until
+  // someone opens its other end; it is refused right after.
+  constexpr int always = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   switch (mode) {
     case TOpenMode::Read:
       return O_RDONLY | always;
@@ -38,8 +45,36 @@ int OpenFlags(TOpenMode mode) {
       return O_WRONLY | O_CREAT | always;
     case TOpenMode::Append:
       break;
+    case TOpenMode::AppendNew:
+      return O_WRONLY | O_CREAT | O_EXCL | O_APPEND | always;
   }
   return O_WRONLY | O_CREAT | O_APPEND | always;
+}
+
+// What OpenFile keeps: a regular file, in blocking mode again.
+std::error_code CheckRegular(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return LastError();
+  if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+  if (!S_ISREG(st.st_mode)) return MakeFileError(TFileError::NotRegularFile);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return LastError();
+  return {};
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
+// A process of that id runs (ours or another user's).
+bool ProcessRuns(const std::string& pidText) {
+  if (pidText.size() > 9) return false;
+  const pid_t pid = static_cast<pid_t>(std::stol(pidText));
+  if (pid <= 0) return false;
+  return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -49,14 +84,13 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Creates a fresh temporary file beside path. O_EXCL never follows a link;
-// mode 0666 lets the umask decide the permissions, as for the file it replaces.
+// Creates a fresh temporary file beside path. O_EXCL never follows a link.
 TFile CreateTemporary(const std::string& path, std::string& tempPath) {
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 100; ++attempt) {
     tempPath = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(random() % 1000000000u);
-    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, CON_NewFileMode);
     if (fd >= 0) return TFile(fd);
     if (errno != EEXIST) Fail(errno, "Cannot create a temporary file beside", path);
   }
@@ -73,8 +107,49 @@ void TFile::Close() noexcept {
 TFile OpenFile(const fs::path& path, TOpenMode mode, std::error_code& error) {
   error.clear();
   const int fd = ::open(path.c_str(), OpenFlags(mode), CON_NewFileMode);
-  if (fd < 0) error = LastError();
-  return TFile(fd);
+  if (fd < 0) {
+    // A FIFO without a reader (opened for writing without waiting for one),
+    // or a device file whose device is missing.
+    error = errno == ENXIO ? MakeFileError(TFileError::NotRegularFile) : LastError();
+    return TFile();
+  }
+  TFile file(fd);
+  error = CheckRegular(fd);
+  if (error) file.Close();
+  return file;
+}
+
+bool LockFile(const TFile& file) { return ::flock(Fd(file), LOCK_EX | LOCK_NB) == 0; }
+
+void RemoveLeftTemporaries(const fs::path& path) {
+  const std::string prefix = Utf8String(path.filename()) + ".tmp";
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  for (const TFolderEntry& entry : ListFolder(folder)) {
+    if (!entry.IsRegularFile || entry.IsLink || entry.Name.compare(0, prefix.size(), prefix) != 0) continue;
+    // "<pid>-<number>"
+    const std::string rest = entry.Name.substr(prefix.size());
+    const auto dash = rest.find('-');
+    if (dash == std::string::npos || !AllDigits(std::string_view(rest).substr(0, dash)) ||
+        !AllDigits(std::string_view(rest).substr(dash + 1)))
+      continue;
+    const std::string pid = rest.substr(0, dash);
+    if (pid != std::to_string(::getpid()) && ProcessRuns(pid)) continue;  // a save in progress
+    RemoveFile(folder / Utf8Path(entry.Name));
+  }
+}
+
+std::error_code CreateFolders(const fs::path& path) {
+  std::error_code error;
+  if (fs::is_directory(path, error)) return {};
+  // Parents first; each folder made here is the user's alone.
+  fs::path partial;
+  for (const fs::path& part : path) {
+    partial /= part;
+    if (part.empty() || part == "/") continue;
+    if (::mkdir(partial.c_str(), CON_NewFolderMode) != 0 && errno != EEXIST) return LastError();
+  }
+  if (!fs::is_directory(path, error)) return error ? error : std::make_error_code(std::errc::not_a_directory);
+  return {};
 }
 
 TWriteResult WriteAll(const TFile& file, std::string_view data, std::optional<std::uint64_t> offset) {
@@ -135,10 +210,13 @@ void ReplaceFileAtomically(const fs::path& path, std::string_view contents) {
     Fail(error.value(), "Cannot flush the folder", folder);
 }
 
-std::string ReadWholeFile(const fs::path& path) {
+std::string ReadWholeFile(const fs::path& path, std::uint64_t maxBytes) {
   std::error_code error;
   const TFile file = OpenFile(path, TOpenMode::Read, error);
-  if (error) Fail(error.value(), "Cannot open", path.native());
+  if (error) throw std::system_error(error, "Cannot open \"" + path.native() + "\"");
+  struct stat st {};
+  if (::fstat(Fd(file), &st) == 0 && static_cast<std::uint64_t>(st.st_size) > maxBytes)
+    throw std::system_error(MakeFileError(TFileError::TooLarge), "Cannot read \"" + path.native() + "\"");
   std::string result;
   char buffer[16384];
   for (;;) {
@@ -148,6 +226,9 @@ std::string ReadWholeFile(const fs::path& path) {
       Fail(errno, "Cannot read", path.native());
     }
     if (got == 0) break;
+    // A file that grows while it is read stops at the limit as well.
+    if (result.size() + static_cast<std::uint64_t>(got) > maxBytes)
+      throw std::system_error(MakeFileError(TFileError::TooLarge), "Cannot read \"" + path.native() + "\"");
     result.append(buffer, static_cast<std::size_t>(got));
   }
   return result;

@@ -21,6 +21,7 @@
 #include "platform/CrashReport.h"
 #include "platform/CrashReporter.h"
 #include "platform/FatalSignals.h"
+#include "platform/Files.h"
 
 namespace lumaren::platform {
 
@@ -190,7 +191,7 @@ void CrashReporterModuleStart(const TCrashReporterSettings& settings) {
   auto state = std::make_unique<TCrashReporterState>();
   state->Settings = settings;
   state->ReportFile = settings.ReportFolder + "/" + CON_BugReportFileName;
-  QDir().mkpath(QString::fromStdString(settings.ReportFolder));
+  CreateFolders(Utf8Path(settings.ReportFolder));
   // A fatal signal's report is appended untrimmed; trim it now.
   WriteReport(*state, "");
   InstallFatalSignalHandlers(state->ReportFile, settings.ProgramName + " " + settings.ProgramVersion);

@@ -7,7 +7,6 @@
 // Message: a 4-byte big-endian length, then every argument in UTF-8 followed
 // by a NUL byte.
 
-#include <QDir>
 #include <QEventLoop>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -18,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
@@ -73,7 +73,7 @@ bool DecodeCommandLine(const QByteArray& buffer, std::vector<std::string>& comma
   return true;
 }
 
-enum class THandOver { hoNoInstance, hoHandedOver, hoInstanceWentAway };
+enum class THandOver { hoHandedOver, hoNoAnswer, hoInstanceWentAway };
 
 class TQtSingleInstance : public QObject, public TSingleInstance {
  public:
@@ -82,7 +82,15 @@ class TQtSingleInstance : public QObject, public TSingleInstance {
       : FSocketPath(QString::fromStdString(SingleInstanceSocketPath(folder, companyName, productName))),
         FLockPath(FSocketPath.chopped(static_cast<qsizetype>(std::strlen(".socket"))) + QStringLiteral(".lock")),
         FOnCmdLineReceived(std::move(onCmdLineReceived)) {
-    QDir().mkpath(QString::fromStdString(folder));
+    std::string why;
+    if (!PrivateSocketFolder(folder, why)) {
+      // Anyone who can write there could stand in for the running instance.
+      std::fprintf(stderr, "Single instance: %s is no private folder (%s); running without the guard\n",
+                   folder.c_str(), why.c_str());
+      FFirst = true;
+      return;
+    }
+    bool foreign = false;
     for (int round = 0; round < CON_HandOverRounds; ++round) {
       QLockFile lock(FLockPath);
       const bool locked = lock.tryLock(CON_LockTimeoutMs);
@@ -96,12 +104,31 @@ class TQtSingleInstance : public QObject, public TSingleInstance {
       // The running instance needs the lock to end; do not hold it while
       // waiting for its answer.
       if (locked) lock.unlock();
-      if (HandOver(*socket, commandLine) == THandOver::hoHandedOver) {
+      const THandOver handOver = HandOver(*socket, commandLine);
+      if (handOver == THandOver::hoHandedOver) {
         FFirst = false;
         return;
       }
+      if (handOver == THandOver::hoNoAnswer) {
+        std::string who;
+        if (PeerIsThisProgram(socket->socketDescriptor(), who)) {
+          std::fprintf(stderr, "Single instance: the running instance (%s) did not take the command line; this start ends\n",
+                       who.c_str());
+          FFirst = false;
+          return;
+        }
+        std::fprintf(stderr, "Single instance: %s listens on %s but is not this program; starting as the first instance\n",
+                     who.c_str(), qPrintable(FSocketPath));
+        socket->abort();
+        foreign = true;
+        break;
+      }
     }
-    // An instance that keeps going away while we talk to it: run.
+    // Some other program at our path, or an instance that keeps going away
+    // while we talk to it: run.
+    if (!foreign)
+      std::fprintf(stderr, "Single instance: the program at %s kept closing the connection; starting as the first instance\n",
+                   qPrintable(FSocketPath));
     QLockFile lock(FLockPath);
     lock.tryLock(CON_LockTimeoutMs);
     Listen();
@@ -162,8 +189,7 @@ class TQtSingleInstance : public QObject, public TSingleInstance {
     if (socket.state() == QLocalSocket::ConnectedState) loop.exec(QEventLoop::ExcludeUserInputEvents);
     else wentAway = true;
     if (acknowledged) return THandOver::hoHandedOver;
-    // No answer in time: the instance is there but busy.
-    return wentAway ? THandOver::hoInstanceWentAway : THandOver::hoHandedOver;
+    return wentAway ? THandOver::hoInstanceWentAway : THandOver::hoNoAnswer;
   }
 
   void Accept(QLocalSocket* socket) {
@@ -199,7 +225,12 @@ class TQtSingleInstance : public QObject, public TSingleInstance {
 std::unique_ptr<TSingleInstance> NewSingleInstance(const std::string& companyName, const std::string& productName,
                                                    const std::vector<std::string>& commandLine,
                                                    TCmdLineReceived onCmdLineReceived, const std::string& folder) {
-  return std::make_unique<TQtSingleInstance>(folder.empty() ? RuntimeDir() : folder, companyName, productName,
+  std::string place = folder;
+  // Never a folder all users share: without a runtime folder, the program's
+  // own folder in the state home.
+  if (place.empty()) place = RuntimeDir();
+  if (place.empty()) place = StateHome() + "/" + companyName + "/" + productName;
+  return std::make_unique<TQtSingleInstance>(place, companyName, productName,
                                              commandLine, std::move(onCmdLineReceived));
 }
 

@@ -96,11 +96,11 @@ TFile OpenFile(const fs::path& path, TOpenMode mode, std::error_code& error) {
   if (mode == TOpenMode::Write) {
     access = GENERIC_WRITE;
     disposition = OPEN_ALWAYS;
-  } else if (mode == TOpenMode::Append) {
+  } else if (mode == TOpenMode::Append || mode == TOpenMode::AppendNew) {
     // Append data only: the system puts every write at the end, also when
     // another process writes to the same file.
     access = FILE_APPEND_DATA | SYNCHRONIZE;
-    disposition = OPEN_ALWAYS;
+    disposition = mode == TOpenMode::AppendNew ? CREATE_NEW : OPEN_ALWAYS;
   }
   // A link (reparse point) opened as itself, then refused, as O_NOFOLLOW does.
   const HANDLE handle = ::CreateFileW(path.c_str(), access, CON_ShareAll, nullptr, disposition,
@@ -128,7 +128,63 @@ TFile OpenFile(const fs::path& path, TOpenMode mode, std::error_code& error) {
     error = std::make_error_code(std::errc::is_a_directory);
     return TFile();
   }
+  // A pipe or a device (a name such as "NUL" or "CON") is never ours.
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    error = MakeFileError(TFileError::NotRegularFile);
+    return TFile();
+  }
   return file;
+}
+
+// Far beyond any real file's end, so the lock keeps no reader or writer out
+// (locks on Windows are mandatory for the bytes they cover).
+bool LockFile(const TFile& file) {
+  OVERLAPPED at{};
+  at.Offset = 0xFFFFFFFEu;
+  at.OffsetHigh = 0x7FFFFFFFu;
+  return ::LockFileEx(Handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
+
+namespace {
+
+bool AllDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+bool ProcessRuns(const std::string& pidText) {
+  if (pidText.size() > 9) return false;
+  const DWORD pid = static_cast<DWORD>(std::stoul(pidText));
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+  if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  ::CloseHandle(process);
+  return running;
+}
+
+}  // namespace
+
+void RemoveLeftTemporaries(const fs::path& path) {
+  const std::string prefix = Utf8String(path.filename()) + ".tmp";
+  const fs::path folder = path.parent_path().empty() ? fs::path(L".") : path.parent_path();
+  for (const TFolderEntry& entry : ListFolder(folder)) {
+    if (!entry.IsRegularFile || entry.IsLink || entry.Name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string rest = entry.Name.substr(prefix.size());
+    const auto dash = rest.find('-');
+    if (dash == std::string::npos || !AllDigits(rest.substr(0, dash)) || !AllDigits(rest.substr(dash + 1))) continue;
+    const std::string pid = rest.substr(0, dash);
+    if (pid != std::to_string(::GetCurrentProcessId()) && ProcessRuns(pid)) continue;
+    RemoveFile(folder / Utf8Path(entry.Name));
+  }
+}
+
+// The folders inherit the rights of the user's profile folder they are in.
+std::error_code CreateFolders(const fs::path& path) {
+  std::error_code error;
+  fs::create_directories(path, error);
+  return error;
 }
 
 TWriteResult WriteAll(const TFile& file, std::string_view data, std::optional<std::uint64_t> offset) {
@@ -208,16 +264,20 @@ void ReplaceFileAtomically(const fs::path& path, std::string_view contents) {
   }
 }
 
-std::string ReadWholeFile(const fs::path& path) {
+std::string ReadWholeFile(const fs::path& path, std::uint64_t maxBytes) {
   std::error_code error;
   const TFile file = OpenFile(path, TOpenMode::Read, error);
   if (error) Fail(error, "Cannot open", path);
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(Handle(file), &size) && static_cast<std::uint64_t>(size.QuadPart) > maxBytes)
+    Fail(MakeFileError(TFileError::TooLarge), "Cannot read", path);
   std::string result;
   char buffer[16384];
   for (;;) {
     DWORD got = 0;
     if (!::ReadFile(Handle(file), buffer, sizeof buffer, &got, nullptr)) Fail(LastError(), "Cannot read", path);
     if (got == 0) break;
+    if (result.size() + got > maxBytes) Fail(MakeFileError(TFileError::TooLarge), "Cannot read", path);
     result.append(buffer, got);
   }
   return result;

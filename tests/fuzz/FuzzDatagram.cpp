@@ -2,7 +2,8 @@
 // bytes: the handler never raises; each datagram has exactly one outcome
 // (ignored, one session entry, or the one error entry); an error leaves the
 // state as the handler's steps had it when it stopped; the copy holds the
-// bytes of every datagram that was read; and the announcement the node sends
+// bytes of every datagram that was read, and a copy that cannot be kept
+// adds its own error entry and changes nothing else; and the announcement the node sends
 // next, with whatever name and group the datagram set, fits one datagram and
 // passes our own strict loader.
 
@@ -197,7 +198,8 @@ class TDatagramRig final : public TFuzzRig {
     const TPreferencesScope prefs(&slot);
     auto ownedStore = std::make_unique<TFuzzStore>();
     const TFuzzStore& store = *ownedStore;
-    TDisplayNode node(view, platform::Utf8String(FHome.Path()), clock.Factory(), std::move(ownedStore));
+    TDisplayNode node(view, platform::Utf8String(FHome.Path()), platform::Utf8String(FHome.Path()), clock.Factory(),
+                      std::move(ownedStore));
     view.Node = &node;
     node.LocalNode().NodeName = Prefs->NodeName();
     node.LocalNode().Group = Prefs->Group();
@@ -205,7 +207,16 @@ class TDatagramRig final : public TFuzzRig {
     const THostState before = StateOf(node, view, window);
     node.UDPRead({std::string(bytes), "10.77.0.9", 40000});
     const THostState after = StateOf(node, view, window);
-    const std::vector<TLogEntry> entries = TakeLogEntries();
+    std::vector<TLogEntry> entries = TakeLogEntries();
+
+    // A refused copy says so first; the message goes on as if it was kept.
+    const bool copyRefused = store.Calls == 1 && !store.Kept;
+    if (copyRefused) {
+      FuzzCheck(!entries.empty() && entries[0].Title == "Error" &&
+                    entries[0].Text.rfind(CON_CopyNotKept, 0) == 0,
+                "a copy that cannot be kept leaves its error entry first");
+      entries.erase(entries.begin());
+    }
 
     // Exactly one outcome.
     FuzzCheck(entries.size() <= 1, std::to_string(entries.size()) + " log entries for one datagram");
@@ -225,12 +236,7 @@ class TDatagramRig final : public TFuzzRig {
       return;
     }
     FuzzCheck(store.Calls == 1, "one copy per read datagram");
-    if (!store.Kept) {
-      FuzzCheck(error, "a copy that cannot be kept leaves the error entry");
-      CheckUnchanged(before, after, "a copy that cannot be kept");
-      return;
-    }
-    FuzzCheck(store.Copy == bytes, "the copy holds the received bytes");
+    if (!copyRefused) FuzzCheck(store.Copy == bytes, "the copy holds the received bytes");
 
     const std::string expected = ExpectedSession(message);
     const TXMLNode display = message.Payload("Display");

@@ -33,7 +33,7 @@ void Setenv(const char* name, const std::string& value) {
 
 TNodeModules::TNodeModules() : FOldConfigHome(Getenv("XDG_CONFIG_HOME")), FOldStateHome(Getenv("XDG_STATE_HOME")) {
   Setenv("XDG_CONFIG_HOME", ConfigHome());
-  Setenv("XDG_STATE_HOME", platform::Utf8String(Home / "state"));
+  Setenv("XDG_STATE_HOME", StateHome());
   DeviceNodeModuleStart([] { return std::make_unique<TFakeUDPServer>(); }, Clock.Factory());
   PreferencesModuleStart(&MainFormSlot);
   FileHelpersModuleStart(platform::TVersionInfo{"Tivora", "Lumaren", "1.0.4.0", "1.0.0.0"});
@@ -56,6 +56,8 @@ TNodeModules::~TNodeModules() {
 }
 
 std::string TNodeModules::ConfigHome() const { return platform::Utf8String(Home / "config"); }
+
+std::string TNodeModules::StateHome() const { return platform::Utf8String(Home / "state"); }
 
 std::string TNodeModules::PreferencesPath() const {
   return platform::Utf8String(Home / "config" / "Tivora" / "Lumaren" / "Preferences.xml");

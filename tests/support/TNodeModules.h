@@ -27,6 +27,8 @@ class TNodeModules {
   std::string ConfigHome() const;
   // Where the node keeps its preferences under ConfigHome.
   std::string PreferencesPath() const;
+  // What the program finds as the user's state folder.
+  std::string StateHome() const;
 
   TTempDir Home;
   TManualClock Clock;

@@ -52,7 +52,7 @@ class DisplayNodeTest : public ::testing::Test {
   }
 
   void CreateNode() {
-    node = std::make_unique<TDisplayNode>(view, modules.ConfigHome(), modules.Clock.Factory());
+    node = std::make_unique<TDisplayNode>(view, modules.ConfigHome(), modules.StateHome(), modules.Clock.Factory());
     view.Node = node.get();
   }
   // Makes the node if need be and runs the window's first showing.

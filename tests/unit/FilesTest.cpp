@@ -23,6 +23,7 @@
 #else
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -276,7 +277,7 @@ TEST(Files, ReadWholeFileSaysWhatFailed) {
       // Windows refuses to open a folder as a file; no links without privileges.
       {"a folder", [](const fs::path& path) { fs::create_directory(path); }, EISDIR, "Cannot open \""},
 #else
-      {"a folder", [](const fs::path& path) { fs::create_directory(path); }, EISDIR, "Cannot read \""},
+      {"a folder", [](const fs::path& path) { fs::create_directory(path); }, EISDIR, "Cannot open \""},
       {"a link", [](const fs::path& path) { fs::create_symlink("/dev/null", path); }, ELOOP, "Cannot open \""},
 #endif
   };
@@ -502,6 +503,134 @@ TEST(Files, CreateFoldersMakesEveryMissingParent) {
   WriteText(dir / "file", "");
   EXPECT_TRUE(platform::CreateFolders(dir / "file" / "below"));
 }
+
+TEST(Files, ReadWholeFileStopsAtItsLimit) {
+  test::TTempDir dir;
+  WriteText(dir / "f", std::string(1000, 'x'));
+  EXPECT_EQ(ReadWholeFile(dir / "f", 1000).size(), 1000u);
+  try {
+    ReadWholeFile(dir / "f", 999);
+    ADD_FAILURE() << "no error";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code(), platform::MakeFileError(platform::TFileError::TooLarge)) << e.what();
+    EXPECT_NE(std::string(e.what()).find(platform::Utf8String(dir / "f")), std::string::npos) << e.what();
+  }
+}
+
+TEST(Files, NewFileOfTheSameNameIsRefusedByAppendNew) {
+  test::TTempDir dir;
+  {
+    platform::TFile first = Open(dir / "f.log", platform::TOpenMode::AppendNew);
+    ASSERT_EQ(platform::WriteAll(first, "first\n").Error, std::error_code());
+  }
+  std::error_code error;
+  const platform::TFile second = platform::OpenFile(dir / "f.log", platform::TOpenMode::AppendNew, error);
+  EXPECT_FALSE(second.IsOpen());
+  EXPECT_EQ(error, std::errc::file_exists);
+  EXPECT_EQ(ReadFile(dir / "f.log"), "first\n");
+}
+
+TEST(Files, LockIsHeldUntilTheFileCloses) {
+  test::TTempDir dir;
+  platform::TFile writer = Open(dir / "f.log", platform::TOpenMode::Append);
+  ASSERT_TRUE(platform::LockFile(writer));
+  {
+    const platform::TFile reader = Open(dir / "f.log", platform::TOpenMode::Read);
+    EXPECT_FALSE(platform::LockFile(reader));
+  }
+  writer.Close();
+  const platform::TFile reader = Open(dir / "f.log", platform::TOpenMode::Read);
+  EXPECT_TRUE(platform::LockFile(reader));
+}
+
+#ifndef _WIN32
+// Linux only: FIFOs, devices, modes and process ids.
+
+// What may stand in a file's place and is never the program's file: each
+// is refused at once, for every mode, without waiting for the other end.
+TEST(Files, FifosAndDevicesAreRefusedWithoutWaiting) {
+  struct Case {
+    const char* what;
+    fs::path (*make)(const fs::path& dir);
+  };
+  const Case cases[] = {
+      {"a FIFO",
+       [](const fs::path& dir) {
+         EXPECT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+         return dir / "fifo";
+       }},
+      {"a device", [](const fs::path&) { return fs::path("/dev/zero"); }},
+  };
+  using platform::TOpenMode;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TTempDir dir;
+    const fs::path path = c.make(dir.Path());
+    // A hang here would be the fault; the child's alarm ends it.
+    const int code = test::RunInChild([&] {
+      ::alarm(5);
+      for (const TOpenMode mode : {TOpenMode::Read, TOpenMode::Write, TOpenMode::Append}) {
+        std::error_code error;
+        const platform::TFile file = platform::OpenFile(path, mode, error);
+        if (file.IsOpen() || error != platform::MakeFileError(platform::TFileError::NotRegularFile)) return 1;
+      }
+      try {
+        ReadWholeFile(path, 1 << 20);
+        return 2;
+      } catch (const std::system_error& e) {
+        return e.code() == platform::MakeFileError(platform::TFileError::NotRegularFile) ? 0 : 3;
+      }
+    });
+    EXPECT_EQ(code, 0);
+  }
+}
+
+// The files and folders the program makes are the user's alone, whatever
+// umask it was started with.
+TEST(Files, NewFilesAndFoldersAreTheUsersAloneWhateverTheUmask) {
+  test::TTempDir dir;
+  const mode_t previous = ::umask(0);
+  ASSERT_FALSE(platform::CreateFolders(dir / "a" / "b"));
+  { Open(dir / "a" / "b" / "w", platform::TOpenMode::Write); }
+  { Open(dir / "a" / "b" / "n", platform::TOpenMode::AppendNew); }
+  ReplaceFileAtomically(dir / "a" / "b" / "r", "text");
+  ::umask(previous);
+  for (const fs::path& folder : {dir / "a", dir / "a" / "b"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  }
+  for (const char* name : {"w", "n", "r"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(fs::status(dir / "a" / "b" / name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+  }
+}
+
+TEST(Files, TemporariesOfKilledSavesAreRemovedAndNothingElse) {
+  test::TTempDir dir;
+  const fs::path target = dir / "Preferences.xml";
+  WriteText(target, "settings");
+  // A process id that does not run: beyond the system's limit.
+  const std::vector<std::string> left = {"Preferences.xml.tmp999999999-12345", "Preferences.xml.tmp" +
+                                                                                 std::to_string(::getpid()) + "-7"};
+  const std::vector<std::string> kept = {
+      "Preferences.xml.tmp1-12345",           // process 1 runs: its save may be under way
+      "Preferences.xml.tmp999999999-",        // not the pattern
+      "Preferences.xml.tmpx-1",               // not the pattern
+      "Preferences.xml.bad",                  // the user's to mend
+      "Other.xml.tmp999999999-1",             // another file's
+      "Preferences.xml.tmp999999999-12345a",  // not the pattern
+  };
+  for (const auto& name : left) WriteText(dir / name, "partial");
+  for (const auto& name : kept) WriteText(dir / name, "keep");
+  fs::create_directory(dir / "Preferences.xml.tmp999999999-1");  // not a file
+  platform::RemoveLeftTemporaries(target);
+  for (const auto& name : left) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+  EXPECT_TRUE(fs::is_directory(dir / "Preferences.xml.tmp999999999-1"));
+  EXPECT_EQ(ReadFile(target), "settings");
+}
+#endif
 
 // Names are UTF-8 in the program; every step keeps them as they are.
 TEST(Files, Utf8NamesRoundTrip) {

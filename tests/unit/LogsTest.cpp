@@ -256,21 +256,62 @@ TEST_F(Logs, EntriesOutsideTheModuleAreDropped) {
   EXPECT_EQ(log.find("before start"), std::string::npos);
 }
 
-TEST_F(Logs, StartInTheSameSecondAppendsToTheEarlierLog) {
-  fs::create_directories(Folder);
-  const std::string earlier = "2026/12/11 13:45:02.010 | Information | Session | Start: earlier instance\n";
-  WriteFile(Folder / (Stamp + ".log"), earlier);
+#ifndef _WIN32
+// Linux only: a forked child.
+// Two runs in the same second never share a log: the later one takes the
+// next free number, and a log held by a program that still runs is not
+// archived under it.
+TEST_F(Logs, StartInTheSameSecondGetsALogOfItsOwn) {
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The first run: starts, writes, and is still running while the second starts.
+    LogsModuleStart(platform::Utf8String(Folder), Facts, {}, [this] { return Now; });
+    LogNewSession("first run");
+    char byte = 1;
+    if (::write(toParent[1], &byte, 1) != 1 || ::read(toChild[0], &byte, 1) != 1) _exit(1);
+    LogNewSession("first run, later");
+    _exit(0);  // no module end: its log stays
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(toParent[0], &byte, 1), 1);
   Start();
+  LogNewSession("second run");
+  EXPECT_EQ(platform::Utf8Path(SessionLogFileName()).filename(), Stamp + "-2.log");
+  EXPECT_TRUE(fs::exists(Folder / (Stamp + ".log"))) << "the running program's log was archived";
+  ASSERT_EQ(::write(toChild[1], &byte, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
   LogsModuleEnd();
-  const std::string log = ReadZip(Folder / (Stamp + ".zip"))[Stamp + ".log"];
-  EXPECT_EQ(log.substr(0, earlier.size()), earlier);
-  EXPECT_EQ(Lines(log).size(), 1u + 12u + 1u);
+
+  const auto first = Descriptions(ReadFile(Folder / (Stamp + ".log")));
+  EXPECT_EQ(std::count(first.begin(), first.end(), "first run, later"), 1);
+  EXPECT_EQ(std::count(first.begin(), first.end(), "second run"), 0);
+  const auto second = Descriptions(ReadZip(Folder / (Stamp + "-2.zip"))[Stamp + "-2.log"]);
+  EXPECT_EQ(std::count(second.begin(), second.end(), "second run"), 1);
+  EXPECT_EQ(std::count(second.begin(), second.end(), "first run"), 0);
+
+  // The next start, the first run gone, archives its log and leaves a
+  // log of its own of the next number.
+  Start();
+  EXPECT_EQ(platform::Utf8Path(SessionLogFileName()).filename(), Stamp + "-3.log");
+  LogsModuleEnd();
+  EXPECT_FALSE(fs::exists(Folder / (Stamp + ".log")));
+  const auto archived = Descriptions(ReadZip(Folder / (Stamp + ".zip"))[Stamp + ".log"]);
+  EXPECT_EQ(std::count(archived.begin(), archived.end(), "first run, later"), 1);
+  EXPECT_TRUE(fs::exists(Folder / (Stamp + "-3.zip")));
 }
+#endif
 
 TEST_F(Logs, ArchiveTemporariesOfAKilledRunAreRemovedAtStart) {
-  fs::create_directories(Folder / "kept.zip.abcdef");  // a folder is not a temporary
-  const std::vector<std::string> leftovers = {"20261210-080000.zip.a1B2c3", "other.zip.XyZ789"};
-  const std::vector<std::string> others = {"notes.zip.txt", "20261210-080000.zip.a1B2c", "20261210-080000.log"};
+  fs::create_directories(Folder / "20261210-080000.zip.abcdef");  // a folder is not a temporary
+  const std::vector<std::string> leftovers = {"20261210-080000.zip.a1B2c3", "20261210-080000-2.zip.Zz9900"};
+  // The user's own files, named alike, are not the program's.
+  const std::vector<std::string> others = {"other.zip.XyZ789", "notes.zip.txt", "20261210-080000.zip.a1B2c",
+                                           "2026121-080000.zip.a1B2c3"};
   for (const auto& name : leftovers) WriteFile(Folder / name, "partial");
   for (const auto& name : others) WriteFile(Folder / name, "keep");
   Start();
@@ -282,34 +323,35 @@ TEST_F(Logs, ArchiveTemporariesOfAKilledRunAreRemovedAtStart) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(fs::exists(Folder / name));
   }
-  EXPECT_TRUE(fs::is_directory(Folder / "kept.zip.abcdef"));
+  EXPECT_TRUE(fs::is_directory(Folder / "20261210-080000.zip.abcdef"));
 }
 
-TEST_F(Logs, PruningKeepsTheArchivesWhoseNamesSortLast) {
+TEST_F(Logs, PruningKeepsTheNewestOfTheProgramsOwnArchives) {
   struct Case {
     const char* what;
     int olderArchives;  // time-stamp archives of earlier runs
     int deleted;        // the oldest ones that must go
   };
-  // With the current run's archive and one foreign archive counted.
+  // With the current run's archive counted.
   const Case cases[] = {
-      {"30 archives: 5 go", 28, 5},
-      {"26 archives: 1 goes", 24, 1},
-      {"25 archives: none goes", 23, 0},
-      {"3 archives: none goes", 1, 0},
+      {"30 archives: 5 go", 29, 5},
+      {"26 archives: 1 goes", 25, 1},
+      {"25 archives: none goes", 24, 0},
+      {"2 archives: none goes", 1, 0},
   };
+  // Files of the user's (planted or not): never counted, never deleted.
+  const char* const foreign[] = {"x.zip", ".hidden.zip", "foreign.zip", "Backup 2020.zip", "20200101-000000 copy.zip",
+                                 "20200101-000000-0.zip", "20200101-000000-1.zip", "20200101-000000.ZIP"};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::TTempDir temp;
     const fs::path folder = temp / "logs";
-    fs::create_directories(folder / "x.zip");  // a folder does not count
-    WriteFile(folder / ".hidden.zip", "");      // nor does a hidden file
-    WriteFile(folder / "20200101-000000.log", "crashed run");  // plain logs are never pruned
-    WriteFile(folder / "foreign.zip", "");      // a letter sorts after every digit
+    fs::create_directories(folder / "20200101-000000-5.zip");  // a folder does not count
+    for (const char* name : foreign) WriteFile(folder / name, "");
     std::vector<std::string> older;
     for (int i = 0; i < c.olderArchives; ++i) {
       char name[32];
-      std::snprintf(name, sizeof name, "202512%02d-120000.zip", i + 1);
+      std::snprintf(name, sizeof name, "2025%02d%02d-120000.zip", 11 + i / 28, i % 28 + 1);
       older.push_back(name);
       WriteFile(folder / name, "");
     }
@@ -320,27 +362,29 @@ TEST_F(Logs, PruningKeepsTheArchivesWhoseNamesSortLast) {
       SCOPED_TRACE(older[static_cast<std::size_t>(i)]);
       EXPECT_EQ(fs::exists(folder / older[static_cast<std::size_t>(i)]), i >= c.deleted);
     }
-    for (const char* kept : {"x.zip", ".hidden.zip", "20200101-000000.log", "foreign.zip"}) {
+    for (const char* kept : foreign) {
       SCOPED_TRACE(kept);
       EXPECT_TRUE(fs::exists(folder / kept));
     }
+    EXPECT_TRUE(fs::is_directory(folder / "20200101-000000-5.zip"));
     EXPECT_TRUE(fs::exists(folder / (Stamp + ".zip")));
   }
 }
 
-TEST_F(Logs, ArchiveNamesCompareWithoutCase) {
-  // "B.zip" sorts between "a.zip" and "c.zip" only when case is ignored;
-  // by byte value it would sort first and be the one deleted.
+// The archives of one second age by their number, not by the bytes of
+// their names ("-10" sorts before "-2", and both before ".zip").
+TEST_F(Logs, ArchivesOfOneSecondAgeByTheirNumber) {
   fs::create_directories(Folder);
-  for (int i = 0; i < 23; ++i) WriteFile(Folder / ("d" + std::to_string(10 + i) + ".zip"), "");
-  for (const char* name : {"a.zip", "B.zip", "c.ZIP"}) WriteFile(Folder / name, "");
+  for (const char* name : {"20251201-120000.zip", "20251201-120000-2.zip", "20251201-120000-10.zip"})
+    WriteFile(Folder / name, "");
+  for (int i = 0; i < 22; ++i) WriteFile(Folder / ("202512" + std::to_string(10 + i) + "-120000.zip"), "");
   Start();
   LogsModuleEnd();
-  // 23 + 3 + this run = 27: the two first by name, the run's and "a.zip", go.
-  EXPECT_FALSE(fs::exists(Folder / (Stamp + ".zip")));
-  EXPECT_FALSE(fs::exists(Folder / "a.zip"));
-  EXPECT_TRUE(fs::exists(Folder / "B.zip"));
-  EXPECT_TRUE(fs::exists(Folder / "c.ZIP"));
+  // 3 + 22 + this run = 26: the oldest goes.
+  EXPECT_FALSE(fs::exists(Folder / "20251201-120000.zip"));
+  EXPECT_TRUE(fs::exists(Folder / "20251201-120000-2.zip"));
+  EXPECT_TRUE(fs::exists(Folder / "20251201-120000-10.zip"));
+  EXPECT_TRUE(fs::exists(Folder / (Stamp + ".zip")));
 }
 
 TEST_F(Logs, FailedArchiveKeepsThePlainLog) {
@@ -362,8 +406,9 @@ TEST_F(Logs, FailedArchiveKeepsThePlainLog) {
     const fs::path folder = temp / "logs";
     fs::create_directories(folder);
     const fs::path archive = folder / (Stamp + ".zip");
-    c.prepare(archive, Stamp + ".log");
     LogsModuleStart(platform::Utf8String(folder), Facts, {}, [this] { return Now; });
+    // In the archive's place once the run has its name.
+    c.prepare(archive, Stamp + ".log");
     LogNewSession("the only copy");
     LogsModuleEnd();
 
@@ -415,8 +460,8 @@ TEST_F(Logs, LogArchiveAndPruningWorkInAFolderWithANonAsciiName) {
 }
 
 #ifndef _WIN32
-// Linux only: a forked child, a full tmpfs.
-TEST_F(Logs, RunEndingWithoutModuleEndLeavesItsLogForGood) {
+// Linux only: a forked child.
+TEST_F(Logs, LogLeftByARunWithoutModuleEndIsArchivedByTheNextStart) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -436,11 +481,14 @@ TEST_F(Logs, RunEndingWithoutModuleEndLeavesItsLogForGood) {
   EXPECT_EQ(descriptions.front(), "Start: 2026/12/11 13:45:02");
   EXPECT_EQ(descriptions.back(), "last words");
 
-  // A later run archives only its own log and prunes only archives.
+  // A later run archives it as it is, and says so in its own log.
   Now += std::chrono::hours(1);
   Start();
+  EXPECT_FALSE(fs::exists(crashed));
+  const auto own = Descriptions(ReadSessionLog());
+  EXPECT_EQ(std::count(own.begin(), own.end(), "Log of an earlier run archived: " + Stamp + ".log"), 1);
   LogsModuleEnd();
-  EXPECT_EQ(ReadFile(crashed), left);
+  EXPECT_EQ(ReadZip(Folder / (Stamp + ".zip"))[Stamp + ".log"], left);
   EXPECT_TRUE(fs::exists(Folder / "20261211-144502.zip"));
   EXPECT_FALSE(fs::exists(Folder / "20261211-144502.log"));
 }

@@ -16,6 +16,10 @@
 #include <system_error>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "config/uPreferences.h"
 #include "platform/Files.h"
 #include "display/uDisplayNode.h"
@@ -52,10 +56,10 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Everything the handler works on, made fresh: the log, the current
-// directory, the preferences (defaults) bound to a fake window, and the
-// real node on timers of a manual clock, writing its copy to "UDPRead.xml"
-// in the current directory.
+// Everything the handler works on, made fresh: the log, a current directory
+// of its own, the preferences (defaults) bound to a fake window, and the
+// real node on timers of a manual clock, with its configuration and state
+// folders under Home, writing its copy to "UDPRead.xml" in the state folder.
 class TDispatchRig {
  public:
   TDispatchRig() {
@@ -64,7 +68,8 @@ class TDispatchRig {
     PreferencesModuleStart(&Slot);
     Prefs->LoadDefaults();
     View.Calls = &Window.Calls;
-    Node = std::make_unique<TDisplayNode>(View, platform::Utf8String(Cwd.Path()), Clock.Factory());
+    Node = std::make_unique<TDisplayNode>(View, platform::Utf8String(Home.Path()), platform::Utf8String(Home.Path()),
+                                          Clock.Factory());
     View.Node = Node.get();
     FSessionsBefore = Log.Sessions().size();
   }
@@ -78,6 +83,7 @@ class TDispatchRig {
   TDispatchRig& operator=(const TDispatchRig&) = delete;
 
   void Send(const std::string& bytes) { Node->UDPRead({bytes, "10.77.0.9", 40000}); }
+  fs::path CopyPath() const { return platform::Utf8Path(Node->StatePath()) / "UDPRead.xml"; }
 
   // Session entries written since the rig was made (the log's header left out).
   std::vector<std::string> Sessions() const {
@@ -117,6 +123,7 @@ class TDispatchRig {
 
   test::TLogCapture Log;
   test::TTempDir Cwd;
+  test::TTempDir Home;
   test::TManualClock Clock;
   test::TFakeFormWindow Window;
   test::TFakeDisplayView View;
@@ -394,7 +401,7 @@ TEST(MessageDispatch, NodeNameWithControlCharactersIsKeptAndAnnounced) {
   ASSERT_NO_THROW(LoadXMLText(doc, announcement)) << announcement;
   EXPECT_EQ(GetXMLAtt(FindXMLChild(doc.document_element(), "Node"), "Name", "?"), stored);
 
-  Prefs->FileName = platform::Utf8String(rig.Cwd / CON_PreferencesFileName);
+  Prefs->FileName = platform::Utf8String(rig.Home / CON_PreferencesFileName);
   ASSERT_TRUE(Prefs->Save());
   TPreferences reloaded(&rig.Slot);
   reloaded.FileName = Prefs->FileName;
@@ -592,7 +599,7 @@ TEST(MessageDispatch, WithoutThePreferencesParamsSetIsAnError) {
 
 TEST(MessageDispatch, CopyHoldsExactlyTheReceivedBytes) {
   TDispatchRig rig;
-  const fs::path copy = rig.Cwd / "UDPRead.xml";
+  const fs::path copy = rig.CopyPath();
   const std::vector<std::string> datagrams = {
       Wrap(R"(<Message Type="6"/><Display><Line Centre="A rather long line of text"/></Display>)"),
       // Shorter, with a different declaration and odd spacing: kept as sent.
@@ -608,11 +615,12 @@ TEST(MessageDispatch, CopyHoldsExactlyTheReceivedBytes) {
   }
   rig.Send("not XML");
   EXPECT_EQ(ReadFile(copy), datagrams.back()) << "a datagram that does not parse is not kept";
+  EXPECT_FALSE(fs::exists(rig.Cwd / "UDPRead.xml")) << "the current directory plays no part";
 }
 
 TEST(MessageDispatch, CopyRemovedMeanwhileIsMadeAgain) {
   TDispatchRig rig;
-  const fs::path copy = rig.Cwd / "UDPRead.xml";
+  const fs::path copy = rig.CopyPath();
   rig.Send(Wrap(R"(<Message Type="0"/>)"));
   fs::remove(copy);
   const std::string second = Wrap(R"(<Message Type="1"/>)");
@@ -620,38 +628,82 @@ TEST(MessageDispatch, CopyRemovedMeanwhileIsMadeAgain) {
   EXPECT_EQ(ReadFile(copy), second);
 }
 
-TEST(MessageDispatch, CopyThatCannotBeWrittenStopsTheMessage) {
-  TDispatchRig rig;
-  const fs::path copy = rig.Cwd / "UDPRead.xml";
-  fs::create_directory(copy);  // even root cannot open a directory for writing
-  const std::string before = rig.State();
-  const std::string ack = Wrap(R"(<Message Type="2"/>)");
-  rig.Send(ack);
-  EXPECT_EQ(rig.Errors(), CON_ReadError);
-  EXPECT_EQ(rig.Sessions(), CON_NoEntries);
-  EXPECT_EQ(rig.State(), before);
-  // The next datagram tries again.
-  fs::remove(copy);
-  rig.Send(ack);
-  EXPECT_EQ(rig.Errors(), CON_ReadError);
-  EXPECT_EQ(rig.Sessions(), std::vector<std::string>{"Acknowledge message received from Undefined"});
-  EXPECT_EQ(ReadFile(copy), ack);
+// What may stand where the copy should be. Each keeps the copy out, costs
+// one error entry naming the file and the reason however many datagrams
+// come, and stops no message; once it is gone the copy is kept again, and
+// a new failure is reported again.
+struct TCopyObstacle {
+  const char* Name;
+  std::function<void(const fs::path& copy, const fs::path& elsewhere)> Place;
+  const char* Reason;  // part of the error entry
+};
+
+const TCopyObstacle CON_CopyObstacles[] = {
+    {"folder", [](const fs::path& copy, const fs::path&) { fs::create_directory(copy); }, "directory"},
+#ifndef _WIN32
+    // A link would send the sender's bytes into a file of someone's choosing.
+    {"link to a file",
+     [](const fs::path& copy, const fs::path& elsewhere) {
+       std::ofstream(elsewhere) << "precious";
+       fs::create_symlink(elsewhere, copy);
+     },
+     "symbolic links"},
+    // A FIFO would hold the node in open() for good.
+    {"FIFO", [](const fs::path& copy, const fs::path&) { ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0); },
+     "not a regular file"},
+#endif
+};
+
+TEST(MessageDispatch, CopyThatCannotBeKeptIsReportedOnceAndStopsNoMessage) {
+  for (const TCopyObstacle& obstacle : CON_CopyObstacles) {
+    SCOPED_TRACE(obstacle.Name);
+    TDispatchRig rig;
+    const fs::path copy = rig.CopyPath();
+    const fs::path elsewhere = rig.Home / "precious.txt";
+    obstacle.Place(copy, elsewhere);
+    rig.Send(Wrap(R"(<Message Type="2"/>)"));
+    rig.Send(Wrap(R"(<Message Type="6"/><Display><Line Centre="Boarding"/></Display>)"));
+    rig.Send(Wrap(R"(<Message Type="4"/><Node Name="Renamed"/>)"));
+    EXPECT_EQ(rig.Sessions(), (std::vector<std::string>{"Acknowledge message received from Undefined",
+                                                         "Display data message received from Undefined",
+                                                         "Params Set message received from Undefined"}));
+    EXPECT_EQ(rig.Node->DisplayLineList().Items(0).TextCentre, "Boarding");
+    EXPECT_EQ(Prefs->NodeName(), "Renamed");
+    ASSERT_EQ(rig.Errors().size(), 1u) << "once per cause";
+    const std::string entry = rig.Errors()[0];
+    EXPECT_EQ(entry.rfind(CON_CopyNotKept, 0), 0u) << entry;
+    EXPECT_NE(entry.find(platform::Utf8String(copy)), std::string::npos) << entry;
+    EXPECT_NE(entry.find(obstacle.Reason), std::string::npos) << entry;
+    if (fs::exists(elsewhere)) {
+      EXPECT_EQ(ReadFile(elsewhere), "precious");
+    }
+
+    // Gone: kept again; a new failure is a new cause.
+    fs::remove(copy);
+    const std::string ack = Wrap(R"(<Message Type="2"/>)");
+    rig.Send(ack);
+    EXPECT_EQ(ReadFile(copy), ack);
+    EXPECT_EQ(rig.Errors().size(), 1u);
+    fs::remove(copy);
+    fs::create_directory(copy);
+    rig.Send(ack);
+    EXPECT_EQ(rig.Errors().size(), 2u);
+  }
 }
 
 #ifndef _WIN32
 // Linux only: Windows cannot remove the current folder of a process.
-TEST(MessageDispatch, CurrentDirectoryRemovedStopsTheMessage) {
+TEST(MessageDispatch, RemovedCurrentDirectoryPlaysNoPart) {
   TDispatchRig rig;
   const fs::path inner = rig.Cwd / "inner";
   fs::create_directory(inner);
   fs::current_path(inner);
-  rig.Send(Wrap(R"(<Message Type="0"/>)"));  // the copy is open in inner now
   fs::remove_all(inner);
-  const std::string before = rig.State();
-  rig.Send(Wrap(R"(<Message Type="2"/>)"));
-  EXPECT_EQ(rig.Errors(), CON_ReadError);
-  EXPECT_EQ(rig.Sessions(), CON_NoEntries);
-  EXPECT_EQ(rig.State(), before);
+  const std::string ack = Wrap(R"(<Message Type="2"/>)");
+  rig.Send(ack);
+  EXPECT_EQ(rig.Errors(), CON_NoEntries);
+  EXPECT_EQ(rig.Sessions(), std::vector<std::string>{"Acknowledge message received from Undefined"});
+  EXPECT_EQ(ReadFile(rig.CopyPath()), ack);
 }
 #endif
 
@@ -665,8 +717,8 @@ TEST(MessageDispatch, NothingEscapesTheHandler) {
   TDispatchRig rig;
   TMessageDispatcher dispatcher(*rig.Node, std::make_unique<TThrowingStore>());
   EXPECT_NO_THROW(dispatcher.UDPRead({Wrap(R"(<Message Type="3"/>)"), "", 0}));
-  EXPECT_EQ(rig.Errors(), CON_ReadError);
-  EXPECT_FALSE(rig.Node->tmrClose->Enabled());
+  EXPECT_EQ(rig.Errors(), std::vector<std::string>{std::string(CON_CopyNotKept) + "an unknown failure"});
+  EXPECT_TRUE(rig.Node->tmrClose->Enabled()) << "the Shutdown is applied all the same";
 }
 
 }  // namespace
