@@ -82,6 +82,8 @@ void TPreferences::Load() {
   FSavedText.clear();
   if (FileName.empty()) return;
   const std::filesystem::path path = platform::Utf8Path(FileName);
+  // What a save cut off by a kill left beside the file.
+  platform::RemoveLeftTemporaries(path);
   // The name itself: a link to nowhere is still something in the file's place.
   std::error_code ec;
   if (std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found) return;

@@ -208,6 +208,37 @@ TEST_F(DisplayNodeTest, ClosingStopsTheNodeSavesAndLetsTheMachineSleep) {
   EXPECT_EQ(Prefs->MainFormPos.Top, 20);
 }
 
+// A node switched off at the wall keeps what was changed a second before.
+TEST_F(DisplayNodeTest, RunTimeChangesReachTheFileWithinASecond) {
+  WritePreferences(0, 1000, "Foyer");
+  Show();
+  EXPECT_TRUE(node->tmrSave->Enabled());
+  EXPECT_EQ(node->tmrSave->Interval(), CON_PreferencesSaveInterval);
+  auto saved = [this] {
+    TPreferences file(&modules.MainFormSlot);
+    file.FileName = Prefs->FileName;
+    file.Load();
+    return file.NodeName() + "/" + std::to_string(file.Group());
+  };
+  modules.Clock.Advance(1000);
+  EXPECT_EQ(saved(), "Foyer/3");
+
+  // Two changes in one second: one save holding both.
+  modules.Clock.Advance(200);
+  TParamsSet rename;
+  rename.Node.emplace();
+  rename.Node->Name = "Renamed";
+  node->ParamsSet(rename, "Display");
+  Prefs->SetGroup(9);  // the settings dialog
+  EXPECT_EQ(saved(), "Foyer/3");
+  modules.Clock.Advance(800);
+  EXPECT_EQ(saved(), "Renamed/9");
+
+  // Closing stops the periodic save; the close saves itself.
+  node->FormCloseQuery();
+  EXPECT_FALSE(node->tmrSave->Enabled());
+}
+
 TEST_F(DisplayNodeTest, TheSettingsDialogsCloseAppliesTheNetworkAgainUnlessClosing) {
   WritePreferences(0, 1000);
   Show();

@@ -20,6 +20,10 @@
 #include <sys/resource.h>
 #endif
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "config/uPreferences.h"
 #include "platform/Files.h"
 #include "support/TChildProcess.h"
@@ -370,13 +374,120 @@ TEST_F(PreferencesTest, DamagedFileIsKeptAsideAndTheDefaultsStand) {
   EXPECT_EQ(ReadWholeFile(platform::Utf8Path(platform::Utf8String(file) + ".bad")), damaged);
 }
 
-TEST_F(PreferencesTest, UnreadableFileLeavesTheDefaultsAndAnEntry) {
-  fs::create_directory(file);  // exists, but cannot be read as a file
-  prefs.Load();
-  ExpectDefaults(prefs);
-  ASSERT_EQ(log.Errors().size(), 1u);
-  EXPECT_NE(log.Errors().front().find(test::AsLogged(platform::Utf8String(file))), std::string::npos)
-      << log.Errors().front();
+// What may stand where the preferences should be and cannot be read: the
+// defaults stand, an entry names the file and says it is left as it is, and
+// no save of the run replaces it (the user's settings may be in it).
+struct TRefusedPreferences {
+  const char* Name;
+  // Puts it in place; returns what must stay untouched (the file or a link's target).
+  std::function<fs::path(const fs::path& file, const fs::path& dir)> Place;
+};
+
+const std::string CON_UserSettings =
+    "<Settings><Options><NodeName>Users own</NodeName></Options></Settings>";
+
+const TRefusedPreferences CON_RefusedPreferences[] = {
+    {"a folder",
+     [](const fs::path& file, const fs::path&) {
+       fs::create_directory(file);
+       return file;
+     }},
+    {"larger than 1 MiB",
+     [](const fs::path& file, const fs::path&) {
+       WriteText(file, CON_UserSettings + std::string(CON_MaxPreferencesBytes, ' '));
+       return file;
+     }},
+#ifndef _WIN32
+    {"a link",
+     [](const fs::path& file, const fs::path& dir) {
+       WriteText(dir / "kept.xml", CON_UserSettings);
+       fs::create_symlink(dir / "kept.xml", file);
+       return dir / "kept.xml";
+     }},
+    {"a FIFO",
+     [](const fs::path& file, const fs::path&) {
+       EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0);
+       return file;
+     }},
+    {"a link to a device",
+     [](const fs::path& file, const fs::path&) {
+       fs::create_symlink("/dev/zero", file);
+       return file;
+     }},
+#endif
+};
+
+std::string Snapshot(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (fs::is_regular_file(status)) return "file " + ReadWholeFile(path);
+  return "kind " + std::to_string(static_cast<int>(status.type()));
+}
+
+TEST_F(PreferencesTest, FileThatCannotBeReadIsLeftAsItIs) {
+  for (const TRefusedPreferences& c : CON_RefusedPreferences) {
+    SCOPED_TRACE(c.Name);
+    test::TTempDir here;
+    const fs::path path = here / CON_PreferencesFileName;
+    const fs::path untouched = c.Place(path, here.Path());
+    const std::string before = Snapshot(untouched);
+    TPreferences p(&slot);
+    p.FileName = platform::Utf8String(path);
+    const std::size_t errors = log.Errors().size();
+    p.Load();
+    ExpectDefaults(p);
+    EXPECT_TRUE(p.Refused());
+    ASSERT_EQ(log.Errors().size(), errors + 1);
+    EXPECT_TRUE(AnyContains(log.Errors(), {test::AsLogged(platform::Utf8String(path)), "left as it is"}))
+        << log.Errors().back();
+
+    // A run-time change, the periodic save and the close: the file stays.
+    p.SetNodeName("Changed");
+    EXPECT_FALSE(p.SaveIfChanged());
+    EXPECT_FALSE(p.Save());
+    EXPECT_FALSE(p.Save());
+    EXPECT_EQ(Snapshot(untouched), before);
+    EXPECT_EQ(log.Errors().size(), errors + 2) << "the refused save is reported once";
+  }
+}
+
+// Saved within a second of a change: the node runs SaveIfChanged every
+// second; it writes only what differs from the file, and a failure that
+// lasts is reported once, while the close's own save reports again.
+TEST_F(PreferencesTest, SaveIfChangedWritesOnlyChangesAndReportsALastingFailureOnce) {
+  LoadText("<Settings><Options><NodeName>Lobby</NodeName></Options></Settings>");
+  // What the file says already is not written again.
+  WriteText(file, "marker");
+  EXPECT_TRUE(prefs.SaveIfChanged());
+  EXPECT_EQ(ReadWholeFile(file), "marker");
+
+  prefs.SetNodeName("Renamed");
+  EXPECT_TRUE(prefs.SaveIfChanged());
+  TPreferences reread(&slot);
+  reread.FileName = prefs.FileName;
+  reread.Load();
+  EXPECT_EQ(reread.NodeName(), "Renamed");
+  EXPECT_EQ(reread.Group(), 1);
+
+  // The folder's place taken: every period fails, one entry.
+  fs::remove(file);
+  fs::create_directory(file);
+  prefs.SetGroup(9);
+  const std::size_t errors = log.Errors().size();
+  for (int second = 0; second < 3; ++second) EXPECT_FALSE(prefs.SaveIfChanged());
+  EXPECT_EQ(log.Errors().size(), errors + 1);
+  EXPECT_FALSE(prefs.Save());
+  EXPECT_EQ(log.Errors().size(), errors + 2);
+  // Room again: saved, and a later failure is reported anew.
+  fs::remove(file);
+  EXPECT_TRUE(prefs.SaveIfChanged());
+  reread.Load();
+  EXPECT_EQ(reread.Group(), 9);
+  fs::remove(file);
+  fs::create_directory(file);
+  prefs.SetGroup(10);
+  EXPECT_FALSE(prefs.SaveIfChanged());
+  EXPECT_EQ(log.Errors().size(), errors + 3);
 }
 
 TEST_F(PreferencesTest, SaveWithoutAFileNameWritesNothing) {
