@@ -205,6 +205,8 @@ int RunLumaren(int argc, char* argv[]) {
   const platform::TAfterFirstPaint makeDialogs(window, [&window] {
     AboutFormCreate(&window);
     SettingsFormCreate(&window, [&window] { window.UpdateDisplay(); });
+    // Logs that earlier runs left, after the start rather than in its way.
+    ArchiveEarlierLogs();
   });
   instance->SetOnCmdLineReceived([&window](const std::vector<std::string>&) { platform::BringToFront(&window); });
   closer.SetOnClose([&window] { window.mnExitClick(); });

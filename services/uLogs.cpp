@@ -251,27 +251,6 @@ platform::TFile OpenNewLog(const std::string& folder, const std::string& stamp, 
   return {};
 }
 
-// Plain logs of earlier runs (a second start, a crash, a kill) are archived
-// now, as their own run would have done; one that is locked belongs to a
-// program that still runs and stays.
-void ArchiveEarlierLogs() {
-  const std::string ownName = platform::Utf8String(platform::Utf8Path(GLogs->SessionLogFileName).filename());
-  for (const platform::TFolderEntry& entry : platform::ListFolder(platform::Utf8Path(GLogs->LogFilePath))) {
-    if (!entry.IsRegularFile || entry.IsLink || entry.Name == ownName || !IsOwnLogName(entry.Name, ".log")) continue;
-    const std::string log = GLogs->LogFilePath + entry.Name;
-    std::error_code error;
-    const platform::TFile held = platform::OpenFile(platform::Utf8Path(log), platform::TOpenMode::Read, error);
-    if (error || !platform::LockFile(held)) continue;
-    const std::string archive = platform::Utf8String(platform::Utf8Path(log).replace_extension(".zip"));
-    if (ArchiveLogFile(log, archive)) {
-      platform::RemoveFile(platform::Utf8Path(log));
-      Session("Log of an earlier run archived: " + entry.Name);
-    } else {
-      LogNewError("Log of an earlier run not archived: " + entry.Name);
-    }
-  }
-}
-
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
   return fs::is_regular_file(platform::Utf8Path(path), ec);
@@ -305,8 +284,6 @@ void LogsModuleStart(const std::string& logFilePath, const platform::TMachineFac
   }
   GLogs = std::move(state);
   WriteHeader(facts, start);
-  ArchiveEarlierLogs();
-  DeleteOldLogFiles();
 }
 
 void LogsModuleEnd() {
@@ -329,6 +306,26 @@ void LogsModuleEnd() {
   if (archived) platform::RemoveFile(platform::Utf8Path(GLogs->SessionLogFileName));
   DeleteOldLogFiles();
   GLogs.reset();
+}
+
+void ArchiveEarlierLogs() {
+  if (!GLogs) return;
+  const std::string ownName = platform::Utf8String(platform::Utf8Path(GLogs->SessionLogFileName).filename());
+  for (const platform::TFolderEntry& entry : platform::ListFolder(platform::Utf8Path(GLogs->LogFilePath))) {
+    if (!entry.IsRegularFile || entry.IsLink || entry.Name == ownName || !IsOwnLogName(entry.Name, ".log")) continue;
+    const std::string log = GLogs->LogFilePath + entry.Name;
+    std::error_code error;
+    const platform::TFile held = platform::OpenFile(platform::Utf8Path(log), platform::TOpenMode::Read, error);
+    if (error || !platform::LockFile(held)) continue;
+    const std::string archive = platform::Utf8String(platform::Utf8Path(log).replace_extension(".zip"));
+    if (ArchiveLogFile(log, archive)) {
+      platform::RemoveFile(platform::Utf8Path(log));
+      Session("Log of an earlier run archived: " + entry.Name);
+    } else {
+      LogNewError("Log of an earlier run not archived: " + entry.Name);
+    }
+  }
+  DeleteOldLogFiles();
 }
 
 void LogNewSession(const std::string& text) { WriteEntry(TLogEventSeverity::lesInformation, "Session", text); }

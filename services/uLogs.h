@@ -39,10 +39,8 @@ struct TLogLimits {
 // Creates the log folder (with its parents, the user's alone), removes the
 // archive temporaries a killed run left there, makes this run's log as a
 // new file of its own (never one an earlier run wrote to) and writes the
-// header: ten lines, then one per monitor. Then archives the plain logs of
-// earlier runs that no running program holds, each with a session entry,
-// and prunes the archives. Needs FileHelpersModuleStart first (product name
-// and version).
+// header: ten lines, then one per monitor. Needs FileHelpersModuleStart
+// first (product name and version).
 //   logFilePath: the log folder; a missing trailing "/" is added.
 //   separators:  the user's date and time separators for "Start: "/"End: ".
 //   now:         the clock for file name, entries and the rate limit; empty:
@@ -76,7 +74,14 @@ void LogNewError(const std::string& text);
 // next entry.
 void LogFlush();
 
-// Keeps the CON_MAX_LOG_FILES archives whose names sort last; run by
+// Archives the plain logs that earlier runs left in the folder (a crash, a
+// kill, a second start turned away), as their own end would have done, each
+// with a session entry; a log that a running program holds stays. Then
+// prunes the archives. The program runs it once its window is up, so a
+// large leftover does not delay the start. Does nothing when not started.
+void ArchiveEarlierLogs();
+
+// Keeps the newest CON_MAX_LOG_FILES of the program's own archives; run by
 // LogsModuleEnd. Does nothing when not started.
 void DeleteOldLogFiles();
 

@@ -83,7 +83,7 @@ class CtlWithDisplay : public ::testing::Test {
   // Waits until the program has written the last message it received and
   // reads it; false when nothing of that type came.
   bool LastMessage(TMessageType type, TReceivedMessage& out) {
-    const fs::path file = Home / "work/UDPRead.xml";
+    const fs::path file = Home / "state/Tivora/Lumaren/UDPRead.xml";
     return ProcessEventsUntil(
         [&] {
           const std::string text = ReadFile(file);

@@ -1,12 +1,13 @@
-// Faults around a running node that need no privileges: a folder where
-// UDPRead.xml should be, a file where the log folder should be, a run killed
-// outright and the start after it, and a damaged preferences file. In each
+// Faults around a running node that need no privileges: a folder, a link or
+// a FIFO where UDPRead.xml should be, a file where the log folder should be,
+// a run killed outright and the start after it, and a damaged or refused
+// preferences file. In each
 // the node must go on serving, and keep what it has to keep.
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,7 +17,7 @@
 #include "protocol/uDeviceNode.h"
 #include "support/node/TNodeFixture.h"
 #include "support/node/TProcFacts.h"
-#include "support/node/TRefusedCopy.h"
+#include "support/node/TCopyNotKept.h"
 
 namespace lumaren::test {
 namespace {
@@ -36,23 +37,59 @@ int Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-// The log name a run started now gets: "yyyymmdd-hhmmss", local time.
-std::string FileStampNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  return stamp;
+// What stands where the copy of the last message goes, placed before the
+// start or swapped in while the node runs (it keeps the copy open between
+// datagrams). The copy is never written through it, and no datagram is
+// refused for it.
+struct TCopyObstacle {
+  const char* Name;
+  bool WhileRunning;
+  const char* Reason;
+};
+
+void PrintTo(const TCopyObstacle& obstacle, std::ostream* out) { *out << obstacle.Name; }
+
+class CopyObstacleTest : public NodeTest, public ::testing::WithParamInterface<TCopyObstacle> {};
+
+TEST_P(CopyObstacleTest, EveryDatagramIsAppliedAndTheCopysFailureIsLoggedOnce) {
+  const fs::path copy = Node.LastMessageFile();
+  const fs::path elsewhere = Node.Root() / "precious.txt";
+  WriteText(elsewhere, "precious");
+  auto place = [&] {
+    const std::string name = GetParam().Name;
+    if (name.find("folder") != std::string::npos) fs::create_directories(copy);
+    if (name.find("link") != std::string::npos) fs::create_symlink(elsewhere, copy);
+    if (name.find("FIFO") != std::string::npos) {
+      ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0);
+    }
+  };
+  if (!GetParam().WhileRunning) {
+    fs::create_directories(copy.parent_path());
+    place();
+  }
+  ASSERT_NO_FATAL_FAILURE(StartAnnouncingNode(Preferences()));
+  if (GetParam().WhileRunning) {
+    ASSERT_TRUE(Controller.SendToNode(MessageXml(0)));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return fs::is_regular_file(copy); }, CON_EventTimeout));
+    fs::remove(copy);
+    place();
+  }
+  ExpectEveryDatagramAppliedWithoutCopy(Controller, Node, GetParam().Reason);
+  EXPECT_EQ(ReadFile(elsewhere), "precious");
+  EXPECT_FALSE(fs::exists(Node.WorkDir() / "UDPRead.xml")) << "the working directory plays no part";
 }
 
-// The copy of every datagram goes where a folder stands.
-TEST_F(FaultTest, FolderInPlaceOfUDPReadXmlGivesEachDatagramTheErrorAndTheNodeAnnouncesOn) {
-  fs::create_directory(Node.WorkDir() / "UDPRead.xml");
-  ASSERT_NO_FATAL_FAILURE(StartAnnouncingNode(Preferences()));
-  ExpectEveryDatagramRefused(Controller, Node);
-  EXPECT_TRUE(fs::is_directory(Node.WorkDir() / "UDPRead.xml"));
-}
+INSTANTIATE_TEST_SUITE_P(Copy, CopyObstacleTest,
+                         ::testing::Values(TCopyObstacle{"folder", false, "directory"},
+                                           TCopyObstacle{"link", false, "symbolic links"},
+                                           TCopyObstacle{"FIFO", false, "not a regular file"},
+                                           TCopyObstacle{"link while running", true, "symbolic links"}),
+                         [](const ::testing::TestParamInfo<TCopyObstacle>& info) {
+                           std::string name = info.param.Name;
+                           for (char& c : name)
+                             if (c == ' ') c = '_';
+                           return name;
+                         });
 
 // Without a log folder the node has nowhere to log: it says so once on
 // stderr, then runs, applies and saves as ever.
@@ -79,7 +116,7 @@ TEST_F(FaultTest, FileInPlaceOfTheLogFolderIsReportedOnceAndTheNodeServes) {
 // plain, its single-instance socket stays behind, and a zip writer's
 // temporary would too. The next start must not take the dead socket for a
 // running instance, must clear the temporary, and must leave the old log be.
-TEST_F(FaultTest, KilledRunLeavesItsLogAndTheNextStartServesAndTidiesUp) {
+TEST_F(FaultTest, KilledRunLeavesItsLogAndTheNextStartArchivesItAndTidiesUp) {
   ASSERT_NO_FATAL_FAILURE(StartAnnouncingNode(Preferences()));
   ASSERT_TRUE(Controller.SendToNode(MessageXml(CON_Acknowledge)));
   ASSERT_TRUE(WaitForSession("Acknowledge message received from Undefined"));
@@ -94,13 +131,14 @@ TEST_F(FaultTest, KilledRunLeavesItsLogAndTheNextStartServesAndTidiesUp) {
   for (const auto& entry : fs::directory_iterator(Node.Root() / "runtime"))
     if (entry.path().extension() == ".socket") sockets.push_back(entry.path());
   EXPECT_EQ(sockets.size(), 1u) << "no stale single-instance socket to show the case";
-  // What a run killed while archiving leaves beside its archive.
+  // What a run killed while archiving leaves beside its archive, and a
+  // file of the user's named alike, which is not the program's to remove.
   const fs::path temporary = oldLog.parent_path() / (oldLog.stem().string() + ".zip.Ab12Cd");
   WriteText(temporary, "half an archive");
+  const fs::path users = oldLog.parent_path() / "notes.zip.Ab12Cd";
+  WriteText(users, "the user's");
 
-  // A start in the same second would append to the killed run's log and
-  // archive it; the case here is the log of a run long gone.
-  ASSERT_TRUE(ProcessEventsUntil([&] { return FileStampNow() != oldLog.stem().string(); }, 2s));
+  // Started at once, maybe in the same second: a log of its own all the same.
   const std::size_t heard = Controller.Announcements().size();
   const auto next = Node.InSameFolders();
   next->Start();
@@ -108,13 +146,21 @@ TEST_F(FaultTest, KilledRunLeavesItsLogAndTheNextStartServesAndTidiesUp) {
   const quint16 port = Controller.Announcements()[heard].SenderPort;
   ASSERT_TRUE(Controller.SendTo(QHostAddress::LocalHost, port, MessageXml(CON_Acknowledge)));
   EXPECT_TRUE(next->WaitForLogEntry("Session", "Acknowledge message received from Undefined", CON_EventTimeout));
+  EXPECT_TRUE(next->WaitForLogEntry("Session", "Log of an earlier run archived: " + oldLog.filename().string(),
+                                    CON_EventTimeout));
   EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_TRUE(fs::exists(users));
 
   ASSERT_TRUE(Controller.SendTo(QHostAddress::LocalHost, port, MessageXml(CON_Shutdown)));
   EXPECT_EQ(next->WaitForExit(CON_ExitTimeout), 0);
-  EXPECT_EQ(Node.LogFiles(".log"), std::vector<fs::path>{oldLog});
-  EXPECT_EQ(ReadFile(oldLog), left);
-  EXPECT_EQ(Node.LogFiles(".zip").size(), 1u);
+  EXPECT_EQ(Node.LogFiles(".log"), std::vector<fs::path>{});
+  EXPECT_EQ(Node.LogFiles(".zip").size(), 2u);
+  fs::path oldArchive = oldLog;
+  oldArchive.replace_extension(".zip");
+  const auto entries = ReadZipEntries(oldArchive);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].first, oldLog.filename().string());
+  EXPECT_EQ(entries[0].second, left);
 }
 
 // The node's listening port, once it has one: its only UDP socket.

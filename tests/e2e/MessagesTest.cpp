@@ -149,7 +149,7 @@ TEST_F(MessagesTest, DisplayDataIsShownLoggedAndKeptByteForByte) {
 
   ASSERT_TRUE(Controller.SendToNode(CON_HandWrittenDisplayData));
   ASSERT_TRUE(WaitForSession("Display data message received from Display"));
-  EXPECT_EQ(ReadFile(Node.WorkDir() / "UDPRead.xml"), CON_HandWrittenDisplayData);
+  EXPECT_EQ(ReadFile(Node.LastMessageFile()), CON_HandWrittenDisplayData);
 
   TDisplayLineList content;
   content.Clear();
@@ -166,7 +166,7 @@ TEST_F(MessagesTest, DisplayDataIsShownLoggedAndKeptByteForByte) {
   const std::string acknowledge = MessageXml(CON_Acknowledge);
   ASSERT_TRUE(Controller.SendToNode(acknowledge));
   ASSERT_TRUE(WaitForSession("Acknowledge message received from Undefined"));
-  EXPECT_EQ(ReadFile(Node.WorkDir() / "UDPRead.xml"), acknowledge);
+  EXPECT_EQ(ReadFile(Node.LastMessageFile()), acknowledge);
   EXPECT_EQ(ShutDown(), 0);
 }
 
@@ -215,7 +215,7 @@ TEST_F(MessagesTest, MalformedDatagramsLeaveOneErrorEachAndTheNodeServesOn) {
   EXPECT_EQ(Node.CountLogEntries("Error", readError), errors);
   EXPECT_EQ(Node.CountLogEntries("Session", "Display data message received from Display"), 0);
   EXPECT_EQ(Node.CountLogEntries("Session", "Acknowledge message received from Display"), 1);
-  EXPECT_EQ(ReadFile(Node.WorkDir() / "UDPRead.xml"), largest);
+  EXPECT_EQ(ReadFile(Node.LastMessageFile()), largest);
   for (const TLogEntry& entry : Node.LogEntries()) {
     if (entry.Title == "Error") {
       EXPECT_EQ(entry.Severity, "Error") << entry.Text;
@@ -246,7 +246,7 @@ TEST_F(MessagesTest, DatagramsWithoutAMessageToApplyAreKeptButLeaveNoEntry) {
     SCOPED_TRACE(datagram.Name);
     ASSERT_TRUE(Controller.SendToNode(datagram.Data));
     // Every datagram that parses is kept, so the copy shows it was read.
-    EXPECT_TRUE(ProcessEventsUntil([&] { return ReadFile(Node.WorkDir() / "UDPRead.xml") == datagram.Data; },
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ReadFile(Node.LastMessageFile()) == datagram.Data; },
                                    CON_EventTimeout));
     EXPECT_EQ(Node.LogEntries().size(), header);
   }

@@ -1,5 +1,5 @@
 // The real node over file systems that fail it: a read-only working
-// directory, full disks under its logs and preferences, an archive that
+// directory and a read-only copy of the last message, full disks under its logs and preferences, an archive that
 // cannot be deleted among too many, and a kill while it archives. The mounts
 // are made in this process's private mount namespace, which the node
 // inherits.
@@ -22,7 +22,7 @@
 #include "fault/TMounts.h"
 #include "support/TChildProcess.h"
 #include "support/node/TNodeFixture.h"
-#include "support/node/TRefusedCopy.h"
+#include "support/node/TCopyNotKept.h"
 #include "support/node/TScreenFrames.h"
 
 namespace lumaren::test {
@@ -55,11 +55,32 @@ int Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-TEST_F(FilesystemFaultTest, ReadOnlyWorkingDirectoryRefusesEveryDatagramAndTheNodeAnnouncesOn) {
+// Started from a folder it cannot write (a launcher that changes to the
+// install folder, "/"): the working directory plays no part.
+TEST_F(FilesystemFaultTest, ReadOnlyWorkingDirectoryPlaysNoPart) {
   const TMount readOnly = TMount::ReadOnly(Node.WorkDir());
   ASSERT_NO_FATAL_FAILURE(StartAnnouncingNode(Preferences()));
-  ExpectEveryDatagramRefused(Controller, Node);
+  const std::string display = MessageXml(CON_DisplayData, R"(<Display><Line Centre="Boarding"/></Display>)");
+  ASSERT_TRUE(Controller.SendToNode(MessageXml(CON_ParamsSet, R"(<Node Name="Renamed"/>)")));
+  ASSERT_TRUE(Controller.SendToNode(display));
+  EXPECT_TRUE(Node.WaitForLogEntry("Session", "Display data message received from Undefined", CON_EventTimeout));
+  EXPECT_EQ(Node.CountLogEntries("Session", "Params Set message received from Undefined"), 1);
+  for (const TLogEntry& entry : Node.LogEntries()) EXPECT_NE(entry.Title, "Error") << entry.Text;
+  EXPECT_EQ(ReadFile(Node.LastMessageFile()), display);
   EXPECT_FALSE(fs::exists(Node.WorkDir() / "UDPRead.xml"));
+  EXPECT_EQ(ShutDown(), 0);
+  EXPECT_EQ(SavedNodeName(Node.PreferencesFile()), "Renamed");
+}
+
+// The copy on a read-only file system: it is a diagnostic, not a gate.
+TEST_F(FilesystemFaultTest, ReadOnlyCopyStopsNoDatagram) {
+  const fs::path copy = Node.LastMessageFile();
+  fs::create_directories(copy.parent_path());
+  std::ofstream(copy) << "an earlier copy";
+  const TMount readOnly = TMount::ReadOnly(copy);
+  ASSERT_NO_FATAL_FAILURE(StartAnnouncingNode(Preferences()));
+  ExpectEveryDatagramAppliedWithoutCopy(Controller, Node, "Read-only file system");
+  EXPECT_EQ(ReadFile(copy), "an earlier copy");
 }
 
 // The disks under the log and the preferences fill up while the node runs
@@ -163,15 +184,6 @@ TEST_F(FilesystemFaultTest, PruningSkipsAFolderAndAnArchiveThatCannotBeDeleted) 
   EXPECT_EQ(ReadFile(logs / "x.zip" / "inside.log"), "kept");
 }
 
-// "yyyymmdd-hhmmss" of a local time: the name of a run's log.
-std::string FileStamp(std::time_t at) {
-  std::tm local{};
-  localtime_r(&at, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  return stamp;
-}
-
 // The log the node holds open, found among its descriptors.
 std::optional<fs::path> OpenLog(pid_t pid, const fs::path& logs) {
   std::error_code ec;
@@ -201,22 +213,19 @@ void WriteSlowToPack(const fs::path& file, std::size_t size) {
 // kill -9 while the log is being archived: a large log makes archiving last
 // long enough to catch the zip writer's temporary and kill the node then.
 // The run's plain log stays whole; the next start removes the temporary,
-// serves, and leaves the old log be.
-TEST_F(FilesystemFaultTest, KillWhileArchivingLeavesTheLogWholeAndTheNextStartTidiesUp) {
+// serves, and then archives the killed run's log as it was.
+TEST_F(FilesystemFaultTest, KillWhileArchivingLeavesTheLogWholeAndTheNextStartArchivesIt) {
   const fs::path logs = Node.LogDir();
-  fs::create_directories(logs);
-  // The run's log name comes from its start time; every name it can get
-  // already holds the large text (a log of the same name is appended to).
-  const fs::path large = logs / "large.txt";
-  WriteSlowToPack(large, 64u << 20);
-  const std::time_t now = std::time(nullptr);
-  for (std::time_t at = now - 1; at <= now + 20; ++at) fs::create_hard_link(large, logs / (FileStamp(at) + ".log"));
-
   ASSERT_NO_FATAL_FAILURE(StartAnnouncingNode(Preferences()));
   const auto open = OpenLog(static_cast<pid_t>(Node.Pid()), logs);
   ASSERT_TRUE(open.has_value()) << "the node holds no log open";
-  for (const std::string& name : Names(logs))
-    if (logs / name != *open) fs::remove(logs / name);
+  // The node appends after it; its entries stay whole lines.
+  {
+    const fs::path large = Node.Root() / "large.txt";
+    WriteSlowToPack(large, 64u << 20);
+    std::ofstream(*open, std::ios::binary | std::ios::app) << std::ifstream(large, std::ios::binary).rdbuf();
+    fs::remove(large);
+  }
 
   ASSERT_TRUE(Controller.SendToNode(MessageXml(CON_Shutdown)));
   std::optional<std::string> caught;
@@ -239,9 +248,7 @@ TEST_F(FilesystemFaultTest, KillWhileArchivingLeavesTheLogWholeAndTheNextStartTi
   EXPECT_EQ(std::count_if(afterKill.begin(), afterKill.end(), IsArchiveTemporary), 1);
   EXPECT_TRUE(Node.LogFiles(".zip").empty());
 
-  // A start in the same second would append to the killed run's log.
-  const std::string killedStamp = open->stem().string();
-  ASSERT_TRUE(ProcessEventsUntil([&] { return FileStamp(std::time(nullptr)) != killedStamp; }, 2s));
+  // Started at once, maybe in the same second: a log of its own all the same.
   const std::size_t heard = Controller.Announcements().size();
   const auto next = Node.InSameFolders();
   next->Start();
@@ -249,18 +256,22 @@ TEST_F(FilesystemFaultTest, KillWhileArchivingLeavesTheLogWholeAndTheNextStartTi
   const quint16 port = Controller.Announcements()[heard].SenderPort;
   ASSERT_TRUE(Controller.SendTo(QHostAddress::LocalHost, port, MessageXml(CON_Acknowledge)));
   EXPECT_TRUE(next->WaitForLogEntry("Session", "Acknowledge message received from Undefined", CON_EventTimeout));
+  EXPECT_TRUE(next->WaitForLogEntry("Session", "Log of an earlier run archived: " + open->filename().string(), 60s));
   const auto afterStart = Names(logs);
   EXPECT_EQ(std::count_if(afterStart.begin(), afterStart.end(), IsArchiveTemporary), 0);
 
   ASSERT_TRUE(Controller.SendTo(QHostAddress::LocalHost, port, MessageXml(CON_Shutdown)));
-  EXPECT_EQ(next->WaitForExit(CON_ExitTimeout), 0);
-  EXPECT_EQ(Node.LogFiles(".log"), std::vector<fs::path>{*open});
+  EXPECT_EQ(next->WaitForExit(60s), 0);
+  EXPECT_EQ(Node.LogFiles(".log"), std::vector<fs::path>{});
+  EXPECT_EQ(Node.LogFiles(".zip").size(), 2u);
+  fs::path archive = *open;
+  archive.replace_extension(".zip");
+  const auto entries = ReadZipEntries(archive);
+  ASSERT_EQ(entries.size(), 1u);
   // Compared whole, not printed: a diff of 64 MiB would take more memory
   // than the machine has.
-  const std::string kept = ReadFile(*open);
-  EXPECT_EQ(kept.size(), left.size());
-  EXPECT_TRUE(kept == left) << "the killed run's log changed";
-  EXPECT_EQ(Node.LogFiles(".zip").size(), 1u);
+  EXPECT_EQ(entries[0].second.size(), left.size());
+  EXPECT_TRUE(entries[0].second == left) << "the killed run's log changed";
 }
 
 }  // namespace

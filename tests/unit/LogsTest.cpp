@@ -297,6 +297,7 @@ TEST_F(Logs, StartInTheSameSecondGetsALogOfItsOwn) {
   // The next start, the first run gone, archives its log and leaves a
   // log of its own of the next number.
   Start();
+  ArchiveEarlierLogs();
   EXPECT_EQ(platform::Utf8Path(SessionLogFileName()).filename(), Stamp + "-3.log");
   LogsModuleEnd();
   EXPECT_FALSE(fs::exists(Folder / (Stamp + ".log")));
@@ -484,6 +485,8 @@ TEST_F(Logs, LogLeftByARunWithoutModuleEndIsArchivedByTheNextStart) {
   // A later run archives it as it is, and says so in its own log.
   Now += std::chrono::hours(1);
   Start();
+  EXPECT_TRUE(fs::exists(crashed)) << "not in the way of the start";
+  ArchiveEarlierLogs();
   EXPECT_FALSE(fs::exists(crashed));
   const auto own = Descriptions(ReadSessionLog());
   EXPECT_EQ(std::count(own.begin(), own.end(), "Log of an earlier run archived: " + Stamp + ".log"), 1);

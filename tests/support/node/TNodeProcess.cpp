@@ -97,6 +97,8 @@ TNodeProcess::~TNodeProcess() {
 
 fs::path TNodeProcess::PreferencesFile() const { return *FRoot / "config" / CON_ProgramFolder / "Preferences.xml"; }
 
+fs::path TNodeProcess::LastMessageFile() const { return *FRoot / "state" / CON_ProgramFolder / "UDPRead.xml"; }
+
 fs::path TNodeProcess::LogDir() const { return *FRoot / "state" / CON_ProgramFolder / "logs"; }
 
 void TNodeProcess::WritePreferences(const TNodePreferences& prefs) {
@@ -163,14 +165,21 @@ std::vector<fs::path> TNodeProcess::LogFiles(const std::string& extension) const
   for (const auto& entry : fs::directory_iterator(LogDir(), ec)) {
     if (entry.path().extension() == extension) files.push_back(entry.path());
   }
-  std::sort(files.begin(), files.end());
+  // "yyyymmdd-hhmmss" then "-N" for later runs of that second.
+  auto key = [](const fs::path& path) {
+    const std::string stem = path.stem().string();
+    constexpr std::size_t stampLength = 15;
+    const bool numbered = stem.size() > stampLength + 1 && stem[stampLength] == '-';
+    return std::make_pair(stem.substr(0, stampLength), numbered ? std::stoi(stem.substr(stampLength + 1)) : 1);
+  };
+  std::sort(files.begin(), files.end(), [&](const fs::path& a, const fs::path& b) { return key(a) < key(b); });
   return files;
 }
 
 std::vector<TLogEntry> TNodeProcess::LogEntries() const {
   // The run's log is the first that was not there before its start; runs
-  // started later in the same folders sort after it. A run started in the
-  // same second as an earlier one appends to that one's log.
+  // started later in the same folders sort after it, also in the same
+  // second.
   const auto logs = LogFiles(".log");
   if (logs.empty()) return {};
   for (const fs::path& log : logs) {

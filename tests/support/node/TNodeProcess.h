@@ -74,8 +74,12 @@ class TNodeProcess {
   const std::filesystem::path& Root() const { return FRoot->Path(); }
   const std::filesystem::path& WorkDir() const { return FWorkDir; }
   std::filesystem::path PreferencesFile() const;
+  // The copy of the last message, in the program's state folder.
+  std::filesystem::path LastMessageFile() const;
   std::filesystem::path LogDir() const;
-  // The files in the log folder with that extension (".log", ".zip").
+  // The files in the log folder with that extension (".log", ".zip"),
+  // oldest first: by start time, then by the number of a later run in the
+  // same second.
   std::vector<std::filesystem::path> LogFiles(const std::string& extension) const;
   // The entries of this run's plain log; empty while there is none.
   std::vector<TLogEntry> LogEntries() const;
