@@ -159,6 +159,8 @@ class TUnplannedExitClose {
 }  // namespace
 
 int RunLumaren(int argc, char* argv[]) {
+  // A closed stderr must not end the program at the toolkit's first warning.
+  platform::IgnoreBrokenPipe();
   // Placement needs window positions, which a Wayland session does not give.
   platform::PreferXWaylandOnWayland();
   // Large glyphs are cached; it must be set before the application object exists.

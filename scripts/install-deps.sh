@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(g++ cmake make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
           libpugixml-dev libzip-dev fonts-liberation)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libgtest-dev libgmock-dev iproute2 util-linux unzip)
+  packages+=(libgtest-dev libgmock-dev iproute2 util-linux unzip xvfb)
 fi
 if [ "${1:-}" = "--windows" ]; then
   # The Windows suite: the cross compiler, the mingw zlib, GoogleTest's

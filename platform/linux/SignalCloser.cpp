@@ -69,10 +69,12 @@ void OnCloseSignal(int signal) {
 
 }  // namespace
 
+void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
+
 TSignalCloser::TSignalCloser(std::function<void()> onClose, std::chrono::milliseconds grace)
     : FOnClose(std::move(onClose)) {
   if (GWriteFd >= 0) throw std::logic_error("TSignalCloser: only one at a time");
-  ::signal(SIGPIPE, SIG_IGN);
+  IgnoreBrokenPipe();
   GGraceMs.store(grace.count());
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)

@@ -28,6 +28,10 @@ namespace lumaren::platform {
 
 inline constexpr std::chrono::seconds CON_CloseGrace{5};
 
+// SIGPIPE ignored from now on; the program calls it first thing, before the
+// toolkit can write its first warning. TSignalCloser does it as well.
+void IgnoreBrokenPipe();
+
 class TSignalCloser : public QObject {
  public:
   // Installs the handlers; one closer at a time (a second throws

@@ -7,6 +7,8 @@
 #include <pugixml.hpp>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -136,13 +138,30 @@ void TNodeProcess::Start(bool recordFrames) {
   } else {
     env.insert("QT_QPA_PLATFORM", "offscreen");
   }
+  for (const auto& [name, value] : Environment) {
+    if (value)
+      env.insert(QString::fromStdString(name), QString::fromStdString(*value));
+    else
+      env.remove(QString::fromStdString(name));
+  }
   FProcess.setProcessEnvironment(env);
   FProcess.setWorkingDirectory(Q(FWorkDir));
   FProcess.setStandardOutputFile(Q(OutputFile("stdout")));
   FProcess.setStandardErrorFile(Q(OutputFile("stderr")));
   FProcess.setStandardInputFile(QProcess::nullDevice());
   // Should the test process die, its node goes with it instead of running on.
-  FProcess.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  FProcess.setChildProcessModifier([umask = Umask, brokenStderr = BrokenStderr] {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (umask) ::umask(static_cast<mode_t>(*umask));
+    if (brokenStderr) {
+      int fds[2];
+      if (::pipe(fds) == 0) {
+        ::dup2(fds[1], STDERR_FILENO);
+        ::close(fds[0]);
+        ::close(fds[1]);
+      }
+    }
+  });
   FProcess.start(QStringLiteral(LUMAREN_EXE), {});
   if (!FProcess.waitForStarted(10000))
     throw std::runtime_error("lumaren did not start: " + FProcess.errorString().toStdString());

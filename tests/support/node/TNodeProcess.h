@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TTempDir.h"
@@ -55,6 +56,14 @@ class TNodeProcess {
   std::unique_ptr<TNodeProcess> InSameFolders() const;
 
   void WritePreferences(const TNodePreferences& prefs);
+
+  // Set before Start. Changes to the run's environment: a value to set, or
+  // none to remove the variable.
+  std::vector<std::pair<std::string, std::optional<std::string>>> Environment;
+  // The umask the program starts with; none: the test process's.
+  std::optional<unsigned> Umask;
+  // stderr a pipe nobody reads any more: the first write to it fails.
+  bool BrokenStderr = false;
   // Starts the program. With recordFrames the program runs on Qt's minimal
   // platform with its backing-store debugging on, which saves every frame
   // the window shows as outputNNNN.png in the working directory (see
