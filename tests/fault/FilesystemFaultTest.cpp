@@ -84,7 +84,8 @@ TEST_F(FilesystemFaultTest, ReadOnlyCopyStopsNoDatagram) {
 }
 
 // The disks under the log and the preferences fill up while the node runs
-// and stay full at its end. The display goes on (it needs neither), the log
+// and stay full at its end. The display goes on (it needs neither, nor the
+// copy of the last message, which shares the log's disk), the log
 // loses entries and says so once per spell of failure, resumes when there is
 // room, and at the end the old preferences and the run's plain log are what
 // is left: no archive, no temporaries.
@@ -117,7 +118,6 @@ TEST_F(FilesystemFaultTest, FullDisksUnderLogAndPreferencesCostEntriesButNoFiles
   EXPECT_TRUE(Controller.WaitForAnnouncement(0, renamed, CON_EventTimeout).has_value());
   const auto onRed = [](const QImage& frame) { return frame.pixelColor(0, 0) == QColor(0x40, 0, 0); };
   EXPECT_TRUE(frames.WaitForFrame(0, onRed, CON_EventTimeout).has_value()) << "the content was never shown";
-  EXPECT_EQ(ReadFile(Node.WorkDir() / "UDPRead.xml"), MessageXml(CON_ParamsSet, R"(<Node Group="5"/>)"));
   EXPECT_LT(Node.CountLogEntries("Session", "Params Set message received from Undefined"), 201);
   EXPECT_EQ(Occurrences(Node.Output(), "cannot write to the session log"), 1) << Node.Output();
 
@@ -125,6 +125,7 @@ TEST_F(FilesystemFaultTest, FullDisksUnderLogAndPreferencesCostEntriesButNoFiles
   fs::remove(state / "filler");
   ASSERT_TRUE(Controller.SendToNode(MessageXml(CON_Acknowledge, R"(<Device Type="2"/>)")));
   ASSERT_TRUE(WaitForSession("Acknowledge message received from Display"));
+  EXPECT_EQ(ReadFile(Node.LastMessageFile()), MessageXml(CON_Acknowledge, R"(<Device Type="2"/>)"));
   const auto entries = Node.LogEntries();
   EXPECT_EQ(entries.back().Text, "Acknowledge message received from Display");
   // Glued to a cut-off entry, the stamp would carry that entry's start.
@@ -137,8 +138,10 @@ TEST_F(FilesystemFaultTest, FullDisksUnderLogAndPreferencesCostEntriesButNoFiles
   // page holds make a second spell of failure.
   ASSERT_TRUE(FillFileSystem(state.string()));
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(Controller.SendToNode(MessageXml(CON_Acknowledge)));
-  ASSERT_TRUE(ProcessEventsUntil(
-      [&] { return ReadFile(Node.WorkDir() / "UDPRead.xml") == MessageXml(CON_Acknowledge); }, CON_EventTimeout));
+  // Datagrams are handled in order: once this one is, so are the others.
+  ASSERT_TRUE(Controller.SendToNode(MessageXml(CON_ParamsSet, R"(<Node Name="Last"/>)")));
+  const auto last = [](const TAnnouncement& a) { return a.NodeName == "Last"; };
+  ASSERT_TRUE(Controller.WaitForAnnouncement(0, last, CON_EventTimeout).has_value());
   ASSERT_EQ(ShutDown(), 0);
   EXPECT_EQ(ReadFile(Node.PreferencesFile()), savedPreferences);
   EXPECT_EQ(Names(Node.PreferencesFile().parent_path()), std::vector<std::string>{"Preferences.xml"});
@@ -254,9 +257,10 @@ TEST_F(FilesystemFaultTest, KillWhileArchivingLeavesTheLogWholeAndTheNextStartAr
   next->Start();
   ASSERT_TRUE(Controller.WaitForAnnouncements(heard + 1, CON_StartTimeout)) << "the next start never announced";
   const quint16 port = Controller.Announcements()[heard].SenderPort;
+  // Archived once the window is up; the node is busy meanwhile.
+  EXPECT_TRUE(next->WaitForLogEntry("Session", "Log of an earlier run archived: " + open->filename().string(), 60s));
   ASSERT_TRUE(Controller.SendTo(QHostAddress::LocalHost, port, MessageXml(CON_Acknowledge)));
   EXPECT_TRUE(next->WaitForLogEntry("Session", "Acknowledge message received from Undefined", CON_EventTimeout));
-  EXPECT_TRUE(next->WaitForLogEntry("Session", "Log of an earlier run archived: " + open->filename().string(), 60s));
   const auto afterStart = Names(logs);
   EXPECT_EQ(std::count_if(afterStart.begin(), afterStart.end(), IsArchiveTemporary), 0);
 
