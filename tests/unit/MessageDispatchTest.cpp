@@ -672,7 +672,7 @@ TEST(MessageDispatch, CopyThatCannotBeKeptIsReportedOnceAndStopsNoMessage) {
     ASSERT_EQ(rig.Errors().size(), 1u) << "once per cause";
     const std::string entry = rig.Errors()[0];
     EXPECT_EQ(entry.rfind(CON_CopyNotKept, 0), 0u) << entry;
-    EXPECT_NE(entry.find(platform::Utf8String(copy)), std::string::npos) << entry;
+    EXPECT_NE(entry.find(rig.Node->StatePath() + CON_UDPReadFileName), std::string::npos) << entry;
     EXPECT_NE(entry.find(obstacle.Reason), std::string::npos) << entry;
     if (fs::exists(elsewhere)) {
       EXPECT_EQ(ReadFile(elsewhere), "precious");
@@ -684,10 +684,13 @@ TEST(MessageDispatch, CopyThatCannotBeKeptIsReportedOnceAndStopsNoMessage) {
     rig.Send(ack);
     EXPECT_EQ(ReadFile(copy), ack);
     EXPECT_EQ(rig.Errors().size(), 1u);
+#ifndef _WIN32
+    // (Windows keeps the name of a removed file while the copy holds it open.)
     fs::remove(copy);
     fs::create_directory(copy);
     rig.Send(ack);
     EXPECT_EQ(rig.Errors().size(), 2u);
+#endif
   }
 }
 
