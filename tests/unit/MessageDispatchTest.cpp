@@ -672,7 +672,7 @@ TEST(MessageDispatch, CopyThatCannotBeKeptIsReportedOnceAndStopsNoMessage) {
     ASSERT_EQ(rig.Errors().size(), 1u) << "once per cause";
     const std::string entry = rig.Errors()[0];
     EXPECT_EQ(entry.rfind(CON_CopyNotKept, 0), 0u) << entry;
-    EXPECT_NE(entry.find(rig.Node->StatePath() + CON_UDPReadFileName), std::string::npos) << entry;
+    EXPECT_NE(entry.find(test::AsLogged(rig.Node->StatePath() + CON_UDPReadFileName)), std::string::npos) << entry;
     EXPECT_NE(entry.find(obstacle.Reason), std::string::npos) << entry;
     if (fs::exists(elsewhere)) {
       EXPECT_EQ(ReadFile(elsewhere), "precious");
