@@ -2,7 +2,8 @@
 // The node's settings: name and group on the network, adapter and ports,
 // heartbeat, display font and colours, and the main window's placement.
 // Kept in memory for the whole run, read from "Preferences.xml" when the
-// main window is first shown and written back when it closes.
+// main window is first shown, written back within a second of a change made
+// at run time (the node's tmrSave) and when the window closes.
 
 #include <cstdint>
 #include <functional>

@@ -98,8 +98,9 @@ TFile OpenFile(const fs::path& path, TOpenMode mode, std::error_code& error) {
     disposition = OPEN_ALWAYS;
   } else if (mode == TOpenMode::Append || mode == TOpenMode::AppendNew) {
     // Append data only: the system puts every write at the end, also when
-    // another process writes to the same file.
-    access = FILE_APPEND_DATA | SYNCHRONIZE;
+    // another process writes to the same file. Read access lets LockFile
+    // take its lock on the handle.
+    access = FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE;
     disposition = mode == TOpenMode::AppendNew ? CREATE_NEW : OPEN_ALWAYS;
   }
   // A link (reparse point) opened as itself, then refused, as O_NOFOLLOW does.
