@@ -507,7 +507,7 @@ TEST_F(LoadTest, DeeplyNestedLargestDatagramsForAMinuteWriteOnlyWhatTheyCarry) {
   constexpr int CON_Seconds = 60;
   const std::string datagram = DeeplyNested(8192);
   ASSERT_EQ(datagram.size(), 8192u);
-  const fs::path copy = Node.WorkDir() / "UDPRead.xml";
+  const fs::path copy = Node.LastMessageFile();
   const TSample before = Sample();
   const auto writtenBefore = WrittenBytes(Pid());
   ASSERT_TRUE(writtenBefore.has_value());
