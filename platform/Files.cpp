@@ -2,6 +2,10 @@
 
 #include "platform/Files.h"
 
+#include <string_view>
+
+#include "platform/ProcessIds.h"
+
 namespace lumaren::platform {
 
 namespace fs = std::filesystem;
@@ -54,6 +58,39 @@ const std::error_category& FileErrorCategory() {
 }
 
 std::error_code MakeFileError(TFileError error) { return {static_cast<int>(error), FileErrorCategory()}; }
+
+namespace {
+
+// A decimal number of at most 19 digits, so it fits 64 bits.
+bool ReadNumber(std::string_view text, std::uint64_t& number) {
+  if (text.empty() || text.size() > 19) return false;
+  number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+void RemoveLeftTemporaries(const fs::path& path) {
+  // ReplaceFileAtomically's pattern: name + ".tmp<process id>-<number>".
+  const std::string prefix = Utf8String(path.filename()) + ".tmp";
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  for (const TFolderEntry& entry : ListFolder(folder)) {
+    if (!entry.IsRegularFile || entry.IsLink || entry.Name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string_view rest = std::string_view(entry.Name).substr(prefix.size());
+    const auto dash = rest.find('-');
+    std::uint64_t process = 0, number = 0;
+    if (dash == std::string_view::npos || !ReadNumber(rest.substr(0, dash), process) ||
+        !ReadNumber(rest.substr(dash + 1), number))
+      continue;
+    // A save of a program that still runs may be under way.
+    if (process != CurrentProcessId() && ProcessRuns(process)) continue;
+    RemoveFile(folder / Utf8Path(entry.Name));
+  }
+}
 
 bool RemoveFile(const fs::path& path) {
   std::error_code ignored;

@@ -2,9 +2,9 @@
 
 #include "platform/Files.h"
 
-#include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <limits>
 #include <random>
 #include <utility>
 
@@ -12,6 +12,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/ProcessIds.h"
 
 namespace lumaren::platform {
 
@@ -62,21 +64,6 @@ std::error_code CheckRegular(int fd) {
   return {};
 }
 
-bool AllDigits(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-  return true;
-}
-
-// A process of that id runs (ours or another user's).
-bool ProcessRuns(const std::string& pidText) {
-  if (pidText.size() > 9) return false;
-  const pid_t pid = static_cast<pid_t>(std::stol(pidText));
-  if (pid <= 0) return false;
-  return ::kill(pid, 0) == 0 || errno == EPERM;
-}
-
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -121,21 +108,11 @@ TFile OpenFile(const fs::path& path, TOpenMode mode, std::error_code& error) {
 
 bool LockFile(const TFile& file) { return ::flock(Fd(file), LOCK_EX | LOCK_NB) == 0; }
 
-void RemoveLeftTemporaries(const fs::path& path) {
-  const std::string prefix = Utf8String(path.filename()) + ".tmp";
-  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-  for (const TFolderEntry& entry : ListFolder(folder)) {
-    if (!entry.IsRegularFile || entry.IsLink || entry.Name.compare(0, prefix.size(), prefix) != 0) continue;
-    // "<pid>-<number>"
-    const std::string rest = entry.Name.substr(prefix.size());
-    const auto dash = rest.find('-');
-    if (dash == std::string::npos || !AllDigits(std::string_view(rest).substr(0, dash)) ||
-        !AllDigits(std::string_view(rest).substr(dash + 1)))
-      continue;
-    const std::string pid = rest.substr(0, dash);
-    if (pid != std::to_string(::getpid()) && ProcessRuns(pid)) continue;  // a save in progress
-    RemoveFile(folder / Utf8Path(entry.Name));
-  }
+std::uint64_t CurrentProcessId() { return static_cast<std::uint64_t>(::getpid()); }
+
+bool ProcessRuns(std::uint64_t id) {
+  if (id == 0 || id > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) return false;
+  return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
 }
 
 std::error_code CreateFolders(const fs::path& path) {

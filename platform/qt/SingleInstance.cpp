@@ -112,12 +112,16 @@ class TQtSingleInstance : public QObject, public TSingleInstance {
       if (handOver == THandOver::hoNoAnswer) {
         std::string who;
         if (PeerIsThisProgram(socket->socketDescriptor(), who)) {
-          std::fprintf(stderr, "Single instance: the running instance (%s) did not take the command line; this start ends\n",
+          std::fprintf(stderr,
+                       "Single instance: the running instance (%s) did not take the command line; "
+                       "this start ends\n",
                        who.c_str());
           FFirst = false;
           return;
         }
-        std::fprintf(stderr, "Single instance: %s listens on %s but is not this program; starting as the first instance\n",
+        std::fprintf(stderr,
+                     "Single instance: %s listens on %s but is not this program; "
+                     "starting as the first instance\n",
                      who.c_str(), qPrintable(FSocketPath));
         socket->abort();
         foreign = true;
@@ -127,7 +131,9 @@ class TQtSingleInstance : public QObject, public TSingleInstance {
     // Some other program at our path, or an instance that keeps going away
     // while we talk to it: run.
     if (!foreign)
-      std::fprintf(stderr, "Single instance: the program at %s kept closing the connection; starting as the first instance\n",
+      std::fprintf(stderr,
+                   "Single instance: the program at %s kept closing the connection; "
+                   "starting as the first instance\n",
                    qPrintable(FSocketPath));
     QLockFile lock(FLockPath);
     lock.tryLock(CON_LockTimeoutMs);

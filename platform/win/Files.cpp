@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include "platform/ProcessIds.h"
+
 namespace lumaren::platform {
 
 namespace {
@@ -146,39 +148,15 @@ bool LockFile(const TFile& file) {
   return ::LockFileEx(Handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
-namespace {
+std::uint64_t CurrentProcessId() { return ::GetCurrentProcessId(); }
 
-bool AllDigits(const std::string& text) {
-  if (text.empty()) return false;
-  for (const char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-bool ProcessRuns(const std::string& pidText) {
-  if (pidText.size() > 9) return false;
-  const DWORD pid = static_cast<DWORD>(std::stoul(pidText));
-  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, pid);
+bool ProcessRuns(std::uint64_t id) {
+  if (id > 0xFFFFFFFFu) return false;
+  const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
   if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
   const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
   ::CloseHandle(process);
   return running;
-}
-
-}  // namespace
-
-void RemoveLeftTemporaries(const fs::path& path) {
-  const std::string prefix = Utf8String(path.filename()) + ".tmp";
-  const fs::path folder = path.parent_path().empty() ? fs::path(L".") : path.parent_path();
-  for (const TFolderEntry& entry : ListFolder(folder)) {
-    if (!entry.IsRegularFile || entry.IsLink || entry.Name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string rest = entry.Name.substr(prefix.size());
-    const auto dash = rest.find('-');
-    if (dash == std::string::npos || !AllDigits(rest.substr(0, dash)) || !AllDigits(rest.substr(dash + 1))) continue;
-    const std::string pid = rest.substr(0, dash);
-    if (pid != std::to_string(::GetCurrentProcessId()) && ProcessRuns(pid)) continue;
-    RemoveFile(folder / Utf8Path(entry.Name));
-  }
 }
 
 // The folders inherit the rights of the user's profile folder they are in.
