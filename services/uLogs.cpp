@@ -239,9 +239,12 @@ platform::TFile OpenNewLog(const std::string& folder, const std::string& stamp, 
   constexpr int maxNumber = 999;
   for (int number = 1; number <= maxNumber; ++number) {
     fileName = folder + OwnLogName(stamp, number, ".log");
-    std::error_code taken;
+    // An archive of this name means a run of this name has been; a folder
+    // that cannot be looked into shows up as a log that cannot be opened.
+    std::error_code unknown;
     const fs::path archive = platform::Utf8Path(folder + OwnLogName(stamp, number, ".zip"));
-    if (fs::symlink_status(archive, taken).type() != fs::file_type::not_found) continue;
+    const fs::file_type archiveType = fs::symlink_status(archive, unknown).type();
+    if (!unknown && archiveType != fs::file_type::not_found) continue;
     platform::TFile file = platform::OpenFile(platform::Utf8Path(fileName), platform::TOpenMode::AppendNew, error);
     if (error == std::errc::file_exists) continue;
     if (!error) platform::LockFile(file);
