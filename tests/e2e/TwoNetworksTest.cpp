@@ -8,6 +8,10 @@
 #include <QColor>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "protocol/uAnnouncementCopies.h"
 
 #include "support/node/TNetworks.h"
 #include "support/node/TNodeFixture.h"
@@ -161,6 +165,42 @@ TEST_F(TwoNetworks, WithoutADefaultRouteTheCopiesGoOnFromTheSamePort) {
     EXPECT_EQ(a.SenderPort, stage.front().SenderPort);
   }
   ASSERT_TRUE(StageController->SendToNode(MessageXml(CON_Shutdown)));
+  EXPECT_EQ(Node.WaitForExit(CON_ExitTimeout), 0);
+}
+
+// A cable plugged in, a cable pulled: the node follows within the adapter
+// list's refresh, and a network that is gone costs at most one log entry and
+// nothing else.
+TEST_F(TwoNetworks, NetworksComingAndGoingAreFollowed) {
+  ASSERT_TRUE(NodeNet.Run("ip link set stage0 down"));
+  ASSERT_NO_FATAL_FAILURE(StartNode());
+  ASSERT_TRUE(OfficeController->WaitForAnnouncements(1, CON_StartTimeout)) << "nothing reached the office network";
+  StageController->CollectFor(1500ms);
+  ASSERT_TRUE(StageController->Announcements().empty()) << "heard on a network that is down";
+
+  ASSERT_TRUE(NodeNet.Run("ip link set stage0 up"));
+  const auto plugged = std::chrono::steady_clock::now();
+  ASSERT_TRUE(StageController->WaitForAnnouncements(1, std::chrono::milliseconds(CON_AdapterRefreshInterval) + 3s))
+      << "the new network was not followed";
+  std::printf("stage network heard %lld ms after it came up\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - plugged)
+                                         .count()));
+  const int port = StageController->Announcements().front().SenderPort;
+
+  ASSERT_TRUE(NodeNet.Run("ip link set stage0 down"));
+  const std::size_t officeBefore = From(*OfficeController, CON_OfficeNode).size();
+  OfficeController->CollectFor(std::chrono::milliseconds(CON_AdapterRefreshInterval) + 2s);
+  const auto office = From(*OfficeController, CON_OfficeNode);
+  EXPECT_GE(office.size() - officeBefore, 2 * 6u) << "the office network lost announcements";
+  for (std::size_t i = officeBefore; i < office.size(); ++i) EXPECT_EQ(office[i].SenderPort, port);
+  int copyErrors = 0;
+  for (const TLogEntry& e : Node.LogEntries()) {
+    if (e.Title == "Error" && e.Text.rfind("Announcement copy to stage0", 0) == 0) ++copyErrors;
+  }
+  EXPECT_LE(copyErrors, 1);
+
+  ASSERT_TRUE(OfficeController->SendToNode(MessageXml(CON_Shutdown)));
   EXPECT_EQ(Node.WaitForExit(CON_ExitTimeout), 0);
 }
 
