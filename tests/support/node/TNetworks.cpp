@@ -26,7 +26,7 @@ std::string NamespaceOf(const std::string& task) {
 
 TNetns::TNetns() {
   // unshare makes the namespace and becomes the sleeper, keeping its pid.
-  FHolder.start("unshare", {"-n", "sleep", "600"});
+  FHolder.start("unshare", {"-n", "sleep", "300"});
   if (!FHolder.waitForStarted(10000)) return;
   const std::string pid = std::to_string(FHolder.processId());
   const std::string own = NamespaceOf("self");
