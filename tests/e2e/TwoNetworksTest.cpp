@@ -12,7 +12,6 @@
 #include <cstdio>
 
 #include "protocol/uAnnouncementCopies.h"
-
 #include "support/node/TNetworks.h"
 #include "support/node/TNodeFixture.h"
 #include "support/node/TScreenFrames.h"
