@@ -36,8 +36,8 @@ struct TCopyTarget {
 };
 
 // The adapters a copy goes to: up, not loopback, able to broadcast, with an
-// IPv4 address and mask. Two adapters on one network get one copy, sent
-// through the first of them.
+// IPv4 address and mask. Two adapters on one network get one copy, named
+// after the first of them.
 std::vector<TCopyTarget> CopyTargets(const std::vector<platform::TAdapterInfo>& adapters);
 
 // Milliseconds on a clock that never goes back.
