@@ -8,6 +8,10 @@ namespace {
 
 bool IsLoopback(const std::string& address) { return address.rfind("127.", 0) == 0; }
 
+bool IsLocal(const std::string& address, const std::set<std::string>& localAddresses) {
+  return IsLoopback(address) || localAddresses.count(address) > 0;
+}
+
 // Online beats offline, then loopback beats another address; the earlier
 // entry wins a tie.
 bool Better(const TRemoteDeviceNode& candidate, const TRemoteDeviceNode& kept) {
@@ -30,7 +34,7 @@ std::vector<int> DistinctNodes(const TRemoteDeviceNodeList& list, const std::set
   std::map<int, int> kept;
   for (int i = 0; i < list.Count(); ++i) {
     const TRemoteDeviceNode& node = list.Items(i);
-    if (!IsLoopback(node.IPAddress) && localAddresses.count(node.IPAddress) == 0) continue;
+    if (!IsLocal(node.IPAddress, localAddresses)) continue;
     const auto [found, added] = kept.emplace(node.NodePort, i);
     if (!added && Better(node, list.Items(found->second))) found->second = i;
   }
@@ -38,10 +42,20 @@ std::vector<int> DistinctNodes(const TRemoteDeviceNodeList& list, const std::set
   for (int i = 0; i < list.Count(); ++i) {
     const TRemoteDeviceNode& node = list.Items(i);
     const auto found = kept.find(node.NodePort);
-    const bool local = IsLoopback(node.IPAddress) || localAddresses.count(node.IPAddress) > 0;
-    if (!local || found->second == i) indices.push_back(i);
+    if (!IsLocal(node.IPAddress, localAddresses) || found->second == i) indices.push_back(i);
   }
   return indices;
+}
+
+bool FirstOfItsNode(const TRemoteDeviceNodeList& list, int index, const std::set<std::string>& localAddresses) {
+  const TRemoteDeviceNode& node = list.Items(index);
+  if (!IsLocal(node.IPAddress, localAddresses)) return true;
+  // Entries are appended as they are first heard.
+  for (int i = 0; i < index; ++i) {
+    const TRemoteDeviceNode& earlier = list.Items(i);
+    if (earlier.NodePort == node.NodePort && IsLocal(earlier.IPAddress, localAddresses)) return false;
+  }
+  return true;
 }
 
 }  // namespace lumaren::ctl

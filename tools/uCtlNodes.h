@@ -23,4 +23,9 @@ std::set<std::string> LocalAddresses(const std::vector<platform::TAdapterInfo>& 
 // loopback address when it has one, else at the first heard.
 std::vector<int> DistinctNodes(const TRemoteDeviceNodeList& list, const std::set<std::string>& localAddresses);
 
+// Whether the entry at index speaks for its node as it comes and goes: any
+// node of another machine, and of a node of this machine the entry heard
+// first, so a watch tells of it once however many addresses it is heard at.
+bool FirstOfItsNode(const TRemoteDeviceNodeList& list, int index, const std::set<std::string>& localAddresses);
+
 }  // namespace lumaren::ctl

@@ -36,17 +36,17 @@ TCtlSession::TCtlSession(TCtlOptions options, std::ostream& out, std::ostream& e
       FNow(now ? std::move(now) : TNowFunction(SystemNow)),
       FAdapters(std::move(adapters)) {}
 
-std::vector<int> TCtlSession::DistinctNodes() const {
-  std::set<std::string> local;
-  if (FAdapters) {
-    try {
-      local = LocalAddresses(FAdapters());
-    } catch (const std::exception&) {
-      // Without them only loopback addresses are known as this machine's.
-    }
+std::set<std::string> TCtlSession::LocalAddresses() const {
+  if (!FAdapters) return {};
+  try {
+    return ctl::LocalAddresses(FAdapters());
+  } catch (const std::exception&) {
+    // Without them only loopback addresses are known as this machine's.
+    return {};
   }
-  return ctl::DistinctNodes(*RemoteNodeList, local);
 }
+
+std::vector<int> TCtlSession::DistinctNodes() const { return ctl::DistinctNodes(*RemoteNodeList, LocalAddresses()); }
 
 TCtlSession::~TCtlSession() {
   if (RemoteNodeList) {
@@ -149,7 +149,7 @@ bool TCtlSession::Listen() {
 void TCtlSession::OnNodeEvent(int index, TNodeEvent event) {
   if (FFinished) return;
   if (FOptions.Command == TCtlCommand::Discover) {
-    if (!FOptions.Watch) return;
+    if (!FOptions.Watch || !FirstOfItsNode(*RemoteNodeList, index, LocalAddresses())) return;
     const TRemoteDeviceNode& node = RemoteNodeList->Items(index);
     const std::string name = EventName(event);
     Line(FOut, FOptions.Json ? NodeJson(node, name.c_str()) : EventLine(node, event, FNow()));

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,7 @@ class TCtlSession {
   void Line(std::ostream& stream, const std::string& text);
   void Error(const std::string& text);
   void Finish(int exitCode);
+  std::set<std::string> LocalAddresses() const;
   std::vector<int> DistinctNodes() const;
 
   TCtlOptions FOptions;

@@ -264,6 +264,27 @@ TEST_F(CtlSession, ANodeOnThisMachineIsListedAndReachedOnce) {
   EXPECT_EQ(hosts, (std::vector<std::string>{"127.0.0.1:50123", "10.77.0.9:4000", "192.168.7.9:4000"}));
 }
 
+TEST_F(CtlSession, AWatchTellsOfANodeOnThisMachineOnce) {
+  platform::TAdapterInfo lan;
+  lan.Name = "lan0";
+  lan.IPv4 = "10.77.0.2";
+  Adapters = {lan};
+  Run({"discover", "--watch", "--json"});
+  Announce("Here", 3, "10.77.0.2", 50123);
+  Announce("Here", 3, "127.0.0.1", 50123);
+  Announce("Far", 3, "10.77.0.9", 50123);  // the same port on another machine
+  Clock.Advance(2500);
+  const std::vector<std::string> lines = Lines(Out.str());
+  ASSERT_EQ(lines.size(), 4u) << Out.str();
+  EXPECT_NE(lines[0].find("\"event\":\"new\",\"name\":\"Here\",\"group\":3,\"address\":\"10.77.0.2\""),
+            std::string::npos);
+  EXPECT_NE(lines[1].find("\"event\":\"new\",\"name\":\"Far\""), std::string::npos);
+  EXPECT_NE(lines[2].find("\"event\":\"offline\",\"name\":\"Here\""), std::string::npos);
+  EXPECT_NE(lines[3].find("\"event\":\"offline\",\"name\":\"Far\""), std::string::npos);
+  Session->Stop();
+  ExpectFinished(CON_ExitOK);
+}
+
 TEST_F(CtlSession, GroupListensTheWholeTimeAndSendsOncePerNode) {
   Run({"set-state", "maximised", "--group", "3", "--to", "Solo"});
   for (int second = 0; second < 3; ++second) {
