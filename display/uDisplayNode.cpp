@@ -50,12 +50,8 @@ TDisplayNode::TDisplayNode(TDisplayView& view, const std::string& configHome, co
   FLocalNode->SetDeviceType(TDeviceType::dtDisplay);
   FLocalNode->AppName = ProductName();
   FLocalNode->AppVersion = ProductVersion();
-<<<<<<< HEAD
-  if (!lastMessage) lastMessage = std::make_unique<TLastMessageFile>(FStatePath + CON_UDPReadFileName);
-=======
   if (NetworkAdapterList) FLocalNode->Copies = std::make_unique<TAnnouncementCopies>(NetworkAdapterList->Source());
-  if (!lastMessage) lastMessage = std::make_unique<TLastMessageFile>();
->>>>>>> main
+  if (!lastMessage) lastMessage = std::make_unique<TLastMessageFile>(FStatePath + CON_UDPReadFileName);
   FDispatcher = std::make_unique<TMessageDispatcher>(*this, std::move(lastMessage));
   if (UDPServer) UDPServer->SetOnRead([this](const platform::TUDPDatagram& datagram) { UDPRead(datagram); });
 }
