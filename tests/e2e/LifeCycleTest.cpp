@@ -249,5 +249,23 @@ TEST_F(LifeCycleTest, AStrangerAtTheSocketIsReportedAndTheNodeStartsAnyway) {
   EXPECT_EQ(ShutDown(), 0);
 }
 
+// The running instance is busy (stopped here) and does not answer: the
+// second start says so and ends, as the instance is this program.
+TEST_F(LifeCycleTest, ABusyInstanceIsReportedAndTheSecondStartEnds) {
+  ASSERT_NO_FATAL_FAILURE(StartAnnouncingNode(Preferences()));
+  const pid_t pid = static_cast<pid_t>(Node.Pid());
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  const auto second = Node.InSameFolders();
+  second->Start();
+  const auto exitCode = second->WaitForExit(10s);
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  EXPECT_EQ(exitCode, 0);
+  EXPECT_NE(second->Output().find("did not take the command line; this start ends"), std::string::npos)
+      << second->Output();
+  const std::size_t seen = Controller.Announcements().size();
+  EXPECT_TRUE(Controller.WaitForAnnouncements(seen + 1, 3s)) << "the first stopped announcing";
+  EXPECT_EQ(ShutDown(), 0);
+}
+
 }  // namespace
 }  // namespace lumaren::test

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -128,6 +129,45 @@ TEST_F(SingleInstance, ProductsAndFoldersDoNotMeet) {
   test::TTempDir elsewhere;
   auto otherFolder = NewSingleInstance("Tivora", "Lumaren", {"lumaren"}, {}, elsewhere.Path().string());
   EXPECT_TRUE(otherFolder->IsFirstInstance());
+}
+
+// A folder others can write to could hold their socket in place of ours:
+// it is not used; the start runs, without the guard, and leaves nothing there.
+TEST_F(SingleInstance, FolderOthersCanWriteToIsNotUsed) {
+  std::filesystem::permissions(FDir.Path(), std::filesystem::perms::all, std::filesystem::perm_options::replace);
+  auto first = Start({"lumaren"});
+  EXPECT_TRUE(first->IsFirstInstance());
+  EXPECT_FALSE(std::filesystem::exists(SocketPath()));
+  auto second = Start({"lumaren"});
+  EXPECT_TRUE(second->IsFirstInstance()) << "no guard, no hand-over";
+}
+
+TEST(SingleInstanceFolder, MadeWhenMissingPrivateAndNeverALink) {
+  test::TTempDir dir;
+  std::string why;
+  EXPECT_TRUE(PrivateSocketFolder((dir / "a" / "b").string(), why)) << why;
+  EXPECT_EQ(std::filesystem::status(dir / "a" / "b").permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  std::filesystem::create_directory_symlink(dir / "a" / "b", dir / "link");
+  EXPECT_FALSE(PrivateSocketFolder((dir / "link").string(), why));
+  std::ofstream(dir / "file") << "x";
+  EXPECT_FALSE(PrivateSocketFolder((dir / "file").string(), why));
+}
+
+// The peer of a connection to our own listener is this program.
+TEST_F(SingleInstance, PeerOfOurOwnListenerIsThisProgram) {
+  auto first = Start({"lumaren"});
+  ASSERT_TRUE(first->IsFirstInstance());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, SocketPath().c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::string who;
+  EXPECT_TRUE(PeerIsThisProgram(fd, who)) << who;
+  EXPECT_NE(who.find(std::to_string(::getpid())), std::string::npos) << who;
+  ::close(fd);
 }
 
 TEST(SingleInstanceSocketPath, NamesAreSafeAndPerUser) {
