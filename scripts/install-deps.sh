@@ -12,9 +12,12 @@ if [ "${1:-}" = "--tests" ]; then
 fi
 if [ "${1:-}" = "--windows" ]; then
   # The Windows suite: the cross compiler, the mingw zlib, GoogleTest's
-  # sources, apt's source tools for pugixml and libzip, and 32-bit Wine.
-  packages=(cmake make ccache g++-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev
-            googletest dpkg-dev iproute2 util-linux wine wine32:i386 fonts-wine)
+  # sources, apt's source tools for pugixml and libzip, 32-bit Wine, and for
+  # the end-to-end test an X server, screenshots and the Linux lumaren-ctl
+  # (the Linux packages above).
+  packages+=(ccache g++-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev
+             googletest dpkg-dev iproute2 util-linux wine wine32:i386 fonts-wine
+             xvfb xdotool imagemagick)
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     [ "$(id -u)" = 0 ] || { echo "Need root to add the i386 architecture for Wine" >&2; exit 1; }
     dpkg --add-architecture i386
