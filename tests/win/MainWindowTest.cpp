@@ -111,12 +111,19 @@ TEST_F(MainWindow, ResizeRedrawsOnceTheSizeHasSettled) {
   EXPECT_TRUE(HasInk());
 }
 
-TEST_F(MainWindow, MinimumSizeHoldsAgainstSmallerRequests) {
-  ::SetWindowPos(Window->Handle(), nullptr, 0, 0, 50, 50, SWP_NOZORDER | SWP_NOMOVE);
+// A placement (from the preferences or a message) never makes the window
+// smaller than its least size.
+TEST_F(MainWindow, PlacementKeepsTheLeastSize) {
+  platform::TFormWindow* form = Modules.MainFormSlot;
+  ASSERT_NE(form, nullptr);
+  form->SetWidth(50);
+  form->SetHeight(-5);
+  EXPECT_EQ(form->Width(), form->MinimumWidth());
+  EXPECT_EQ(form->Height(), form->MinimumHeight());
+  EXPECT_GE(form->MinimumWidth(), CON_MinimumClientSize);
   RECT r{};
   ::GetWindowRect(Window->Handle(), &r);
-  EXPECT_GE(r.right - r.left, CON_MinimumClientSize);
-  EXPECT_GE(r.bottom - r.top, CON_MinimumClientSize);
+  EXPECT_EQ(r.right - r.left, form->MinimumWidth());
 }
 
 // The placement interface keeps a maximised window's restored rectangle.

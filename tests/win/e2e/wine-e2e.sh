@@ -11,8 +11,8 @@
 #   wine-e2e.sh LUMAREN_EXE LUMAREN_CTL WORKDIR
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: wine-e2e.sh LUMAREN_EXE LUMAREN_CTL WORKDIR" >&2; exit 2; }
-exe=$1
-ctl=$2
+exe=$(realpath "$1")
+ctl=$(realpath "$2")
 work=$3
 scripts="$(cd "$(dirname "$0")/../../../scripts" && pwd)"
 
@@ -175,7 +175,10 @@ step "log archive and preferences"
 ls "$folder/logs"
 archives=("$folder"/logs/*.zip)
 [ ${#archives[@]} -eq 1 ] && [ -f "${archives[0]}" ] || fail "no single log archive"
-compgen -G "$folder/logs/*.log" >/dev/null && fail "a log was left unarchived"
+# The second start, turned away before the modules end, leaves its own log
+# as it is; the run's own log went into the archive.
+[ ! -e "${archives[0]%.zip}.log" ] || fail "the run's log was left beside its archive"
+[ "$(find "$folder/logs" -name '*.log' | wc -l)" -le 1 ] || fail "logs were left unarchived"
 mkdir -p "$work/archive"
 (cd "$work/archive" && cmake -E tar xf "${archives[0]}")
 log=$(find "$work/archive" -name '*.log' | head -n1)
