@@ -24,7 +24,7 @@ lumaren_windows_test_suite(unit_tests
 # platform/win/ against the real system, in the program's identity.
 file(GLOB WIN_PLATFORM_SOURCES CONFIGURE_DEPENDS win/*.cpp)
 lumaren_windows_test_suite(win_platform_tests
-  SOURCES ${WIN_PLATFORM_SOURCES} $<TARGET_OBJECTS:lumaren_resources>
+  SOURCES ${WIN_PLATFORM_SOURCES} $<TARGET_OBJECTS:lumaren_resources> ${CMAKE_SOURCE_DIR}/config/win/Dialogs.rc
   LIBRARIES lumaren_test_support lumaren_ui GTest::gtest_main)
 target_compile_definitions(win_platform_tests PRIVATE
   LUMAREN_TEST_COMPANY_NAME="${LUMAREN_COMPANY_NAME}"
