@@ -359,7 +359,10 @@ void ShowSettingsDialog(HWND owner) {
   ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_SETTINGS), owner, SettingsProcedure, 0);
 }
 
-bool SettingsDialogVisible() { return GSettings.Dialog && ::IsWindowVisible(GSettings.Dialog); }
+// The dialog exists only while it is shown modally; a modal dialog becomes
+// visible only once its loop first idles, and a change of the preferences
+// before that must still reach its controls.
+bool SettingsDialogVisible() { return GSettings.Dialog != nullptr; }
 
 void RefreshSettingsDialog() { ShowSettings(); }
 

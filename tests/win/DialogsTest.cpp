@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
 #include <commctrl.h>
 
 #include <functional>
