@@ -280,7 +280,10 @@ void TfmMain::FormMouseMove(WPARAM keys, POINT position) {
   if (position.x == FPressPoint.x && position.y == FPressPoint.y) return;
   FPressed = false;
   ::ReleaseCapture();
-  ::SendMessageW(FHandle, WM_SYSCOMMAND, CON_SysCommandMouseMove, 0);
+  // The cursor's screen position, as the system passes it with a command
+  // chosen by the mouse: the move starts from there.
+  const DWORD cursor = ::GetMessagePos();
+  ::SendMessageW(FHandle, WM_SYSCOMMAND, CON_SysCommandMouseMove, static_cast<LPARAM>(cursor));
 }
 
 void TfmMain::FormDblClick() {

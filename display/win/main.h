@@ -31,9 +31,11 @@ namespace lumaren {
 
 // The window's least client size, in pixels at 96 dots per inch.
 inline constexpr int CON_MinimumClientSize = 200;
-// The move command with the low four bits 1: the system moves the window
-// with the mouse.
-inline constexpr WPARAM CON_SysCommandMouseMove = 0xF011;
+// The move command with the caption's hit-test code in its low four bits:
+// the system moves the window with the mouse, as if its caption were
+// dragged. With the client's code (1) instead, Wine's move loop runs but
+// moves nothing.
+inline constexpr WPARAM CON_SysCommandMouseMove = SC_MOVE | HTCAPTION;
 
 // What the window asks of the program around it; every member may be empty.
 struct TfmMainHooks {

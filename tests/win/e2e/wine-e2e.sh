@@ -157,6 +157,28 @@ sleep 1
 read -r nx ny nw nh <<<"$(window_geometry)"
 [ "$nw" -eq "$ww" ] && [ "$nh" -eq "$wh" ] || fail "not restored: $nw x $nh"
 
+step "drag to move, drag an edge to resize"
+read -r x0 y0 w0 h0 <<<"$(window_geometry)"
+cx=$((x0 + w0 / 2)) cy=$((y0 + h0 / 2))
+xdotool mousemove "$cx" "$cy" mousedown 1
+sleep 0.3; xdotool mousemove $((cx + 20)) $((cy + 10))
+sleep 0.3; xdotool mousemove $((cx + 60)) $((cy + 40))
+sleep 0.3; xdotool mouseup 1
+sleep 0.7
+read -r x1 y1 w1 h1 <<<"$(window_geometry)"
+echo "dragged from $x0,$y0 to $x1,$y1"
+[ "$x1" -gt "$x0" ] && [ "$y1" -gt "$y0" ] && [ "$w1" -eq "$w0" ] && [ "$h1" -eq "$h0" ] ||
+  fail "a drag inside the window did not move it"
+ex=$((x1 + w1 - 3)) ey=$((y1 + h1 / 2))
+xdotool mousemove "$ex" "$ey" mousedown 1
+sleep 0.3; xdotool mousemove $((ex + 30)) "$ey"
+sleep 0.3; xdotool mousemove $((ex + 80)) "$ey"
+sleep 0.3; xdotool mouseup 1
+sleep 0.7
+read -r x2 y2 w2 h2 <<<"$(window_geometry)"
+echo "resized from $w1 x $h1 to $w2 x $h2"
+[ "$w2" -gt "$w1" ] && [ "$x2" -eq "$x1" ] && [ "$h2" -eq "$h1" ] || fail "a drag of the right edge did not widen it"
+
 step "second start"
 (cd "$work/cwd" && "${run[@]}" "$exe" >"$work/second.out" 2>&1) && second=0 || second=$?
 [ "$second" -eq 0 ] || fail "the second start ended with $second"
@@ -190,6 +212,8 @@ done
 prefs="$folder/Preferences.xml"
 [ -f "$prefs" ] || fail "no Preferences.xml"
 grep -q '<NodeName>Wine node</NodeName>' "$prefs" || fail "Preferences.xml lacks the new name"
+grep -q "<fmMain Top=\"$y2\" Left=\"$x2\" Height=\"$h2\" Width=\"$w2\"" "$prefs" ||
+  fail "Preferences.xml lacks the window's last placement ($x2,$y2, $w2 x $h2)"
 port=$(sed -n 's/.*<LocalPort>\([0-9]*\)<\/LocalPort>.*/\1/p' "$prefs")
 [ -n "$port" ] && [ "$port" -gt 0 ] || fail "Preferences.xml lacks the bound port"
 echo "$node" | grep -q "\"port\":$port" || fail "the stored port $port is not the one announced"
