@@ -7,6 +7,7 @@
 
 #include "config/win/DialogIds.h"
 #include "config/win/Dialogs.h"
+#include "platform/CrashReporter.h"
 #include "config/win/DialogPlacement.h"
 #include "platform/win/WideText.h"
 #include "services/uFileHelpers.h"
@@ -61,7 +62,7 @@ void DrawBanner(const DRAWITEMSTRUCT& item, const TAboutFonts& fonts) {
   ::SelectObject(dc, old);
 }
 
-INT_PTR CALLBACK AboutProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR DialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* fonts = reinterpret_cast<TAboutFonts*>(::GetWindowLongPtrW(dialog, DWLP_USER));
   switch (message) {
     case WM_INITDIALOG: {
@@ -100,6 +101,17 @@ INT_PTR CALLBACK AboutProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
       return FALSE;
     default:
       return FALSE;
+  }
+}
+
+// An exception must not unwind through the system's dialog manager: it is
+// reported, and the message counts as not handled.
+INT_PTR CALLBACK AboutProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  try {
+    return DialogMessage(dialog, message, wParam, lParam);
+  } catch (...) {
+    platform::ReportCurrentException("about box");
+    return FALSE;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "config/win/DialogIds.h"
 #include "config/win/DialogPlacement.h"
 #include "config/win/Dialogs.h"
+#include "platform/CrashReporter.h"
 #include "config/win/SettingsText.h"
 #include "platform/win/WideText.h"
 #include "protocol/uNetworkAdapters.h"
@@ -295,7 +296,7 @@ void EndDialogState() {
   GSettings.Dialog = nullptr;
 }
 
-INT_PTR CALLBACK SettingsProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR DialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       InitDialog(dialog);
@@ -344,6 +345,17 @@ INT_PTR CALLBACK SettingsProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
       return FALSE;
     default:
       return FALSE;
+  }
+}
+
+// An exception must not unwind through the system's dialog manager: it is
+// reported, and the message counts as not handled.
+INT_PTR CALLBACK SettingsProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  try {
+    return DialogMessage(dialog, message, wParam, lParam);
+  } catch (...) {
+    platform::ReportCurrentException("settings dialog");
+    return FALSE;
   }
 }
 
