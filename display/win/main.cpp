@@ -189,12 +189,15 @@ LRESULT TfmMain::Message(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// The node's first showing runs while the window is still hidden, so it
+// appears at once where its stored placement puts it, in the stored colours;
+// a maximised placement has shown it already.
 void TfmMain::Show() {
   if (FShown || !FHandle) return;
   FShown = true;
-  ::ShowWindow(FHandle, SW_SHOWNORMAL);
-  ::UpdateWindow(FHandle);
   FNode->FormShow();
+  if (FHandle && !::IsWindowVisible(FHandle)) ::ShowWindow(FHandle, SW_SHOW);
+  if (FHandle) ::UpdateWindow(FHandle);
 }
 
 void TfmMain::SetWindowState(TWindowState state) {

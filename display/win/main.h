@@ -72,7 +72,7 @@ class TfmMain : public TDisplayView {
   TDisplayNode& Node() { return *FNode; }
   const TDisplayNode& Node() const { return *FNode; }
 
-  // Shows the window the first time: the node's FormShow follows (the
+  // Shows the window the first time, after the node's FormShow (the
   // preferences, the stored placement, the network, the default screen).
   void Show();
   // Redraws the current content at the next paint of the window.

@@ -217,4 +217,17 @@ grep -q "<fmMain Top=\"$y2\" Left=\"$x2\" Height=\"$h2\" Width=\"$w2\"" "$prefs"
 port=$(sed -n 's/.*<LocalPort>\([0-9]*\)<\/LocalPort>.*/\1/p' "$prefs")
 [ -n "$port" ] && [ "$port" -gt 0 ] || fail "Preferences.xml lacks the bound port"
 echo "$node" | grep -q "\"port\":$port" || fail "the stored port $port is not the one announced"
+step "a second run opens where the first closed"
+(cd "$work/cwd" && exec "${run[@]}" "$exe" >"$work/lumaren2.out" 2>&1) &
+lumaren=$!
+placed=""
+for _ in $(seq 100); do placed=$(window_geometry) && break; sleep 0.1; done
+echo "window at ${placed:-nowhere}"
+[ "$placed" = "$x2 $y2 $w2 $h2" ] || fail "the stored placement ($x2 $y2 $w2 $h2) was not restored"
+ctl shutdown --to "Wine node" >/dev/null
+for _ in $(seq 200); do kill -0 "$lumaren" 2>/dev/null || break; sleep 0.1; done
+status=0
+wait "$lumaren" || status=$?
+lumaren=""
+[ "$status" -eq 0 ] || fail "the second run ended with $status"
 echo "PASS"
