@@ -71,22 +71,22 @@ INT_PTR DialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       fonts->Label = ArialFont(dialog, 10, FW_NORMAL);
       fonts->Banner = ArialFont(dialog, 16, FW_BOLD);
       fonts->Credits = ArialFont(dialog, 8, FW_NORMAL);
-      for (int id : {IDC_PROGRAMNAME, IDC_PROGRAMVERSION, IDC_COPYRIGHT, IDC_WEBLINK})
+      for (int id : {IDC_laProgramName, IDC_laProgramVersion, IDC_laCopyright, IDC_laWebLink})
         ::SendDlgItemMessageW(dialog, id, WM_SETFONT, reinterpret_cast<WPARAM>(fonts->Label), FALSE);
-      ::SetDlgItemTextW(dialog, IDC_PROGRAMNAME, platform::Widen(ProductName()).c_str());
-      ::SetDlgItemTextW(dialog, IDC_PROGRAMVERSION, platform::Widen("Version " + ProductVersion()).c_str());
+      ::SetDlgItemTextW(dialog, IDC_laProgramName, platform::Widen(ProductName()).c_str());
+      ::SetDlgItemTextW(dialog, IDC_laProgramVersion, platform::Widen("Version " + ProductVersion()).c_str());
       CentreOverOwner(dialog);
       return TRUE;
     }
     case WM_DRAWITEM:
-      if (wParam == IDC_BANNER && fonts) {
+      if (wParam == IDC_RTFLabel1 && fonts) {
         DrawBanner(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam), *fonts);
         return TRUE;
       }
       return FALSE;
     case WM_NOTIFY: {
       const auto* notify = reinterpret_cast<const NMHDR*>(lParam);
-      if (notify->idFrom == IDC_WEBLINK && (notify->code == NM_CLICK || notify->code == NM_RETURN)) {
+      if (notify->idFrom == IDC_laWebLink && (notify->code == NM_CLICK || notify->code == NM_RETURN)) {
         ::ShellExecuteW(dialog, L"open", CON_MakerWebAddress, nullptr, nullptr, SW_SHOWNORMAL);
         return TRUE;
       }

@@ -79,7 +79,7 @@ void SetPickerColour(HWND picker, TColor colour) {
 }
 
 void UpdateHints() {
-  const HWND adapters = Item(IDC_ADAPTER);
+  const HWND adapters = Item(IDC_edNetworkAdapter);
   const LRESULT index = ::SendMessageW(adapters, CB_GETCURSEL, 0, 0);
   std::wstring text;
   if (index != CB_ERR) {
@@ -99,7 +99,7 @@ void UpdateHints() {
 void ShowSettings() {
   if (!GSettings.Dialog || !Prefs) return;
   GSettings.FLoadingSettingsControls = true;
-  const HWND fonts = Item(IDC_FONTNAME);
+  const HWND fonts = Item(IDC_edTivoraFontName);
   const std::wstring fontName = platform::Widen(Prefs->FontName);
   LRESULT font = fontName.empty() ? CB_ERR
                                   : ::SendMessageW(fonts, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -108,12 +108,12 @@ void ShowSettings() {
   if (font == CB_ERR && !fontName.empty())
     font = ::SendMessageW(fonts, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(fontName.c_str()));
   ::SendMessageW(fonts, CB_SETCURSEL, static_cast<WPARAM>(font), 0);
-  SetPickerColour(Item(IDC_FONTCOLOUR), Prefs->FontColour);
-  SetPickerColour(Item(IDC_BGCOLOUR), Prefs->BgColour);
-  ::SetDlgItemTextW(GSettings.Dialog, IDC_NODENAME, platform::Widen(Prefs->NodeName()).c_str());
-  ::SendDlgItemMessageW(GSettings.Dialog, IDC_GROUPSPIN, UDM_SETPOS32, 0, Prefs->Group());
-  ::SendDlgItemMessageW(GSettings.Dialog, IDC_PORTSPIN, UDM_SETPOS32, 0, Prefs->DiscoveryPort);
-  const HWND adapters = Item(IDC_ADAPTER);
+  SetPickerColour(Item(IDC_edTivoraFontColour), Prefs->FontColour);
+  SetPickerColour(Item(IDC_edTivoraBackgroundColour), Prefs->BgColour);
+  ::SetDlgItemTextW(GSettings.Dialog, IDC_edNodeName, platform::Widen(Prefs->NodeName()).c_str());
+  ::SendDlgItemMessageW(GSettings.Dialog, IDC_edGroupSpin, UDM_SETPOS32, 0, Prefs->Group());
+  ::SendDlgItemMessageW(GSettings.Dialog, IDC_edMainUDPPortSpin, UDM_SETPOS32, 0, Prefs->DiscoveryPort);
+  const HWND adapters = Item(IDC_edNetworkAdapter);
   ::SendMessageW(adapters, CB_RESETCONTENT, 0, 0);
   if (NetworkAdapterList) {
     for (const std::string& line : NetworkAdapterList->AdapterList)
@@ -127,7 +127,7 @@ void ShowSettings() {
 
 void FontSettingsChanged() {
   if (GSettings.FLoadingSettingsControls || !Prefs) return;
-  const HWND fonts = Item(IDC_FONTNAME);
+  const HWND fonts = Item(IDC_edTivoraFontName);
   const LRESULT index = ::SendMessageW(fonts, CB_GETCURSEL, 0, 0);
   std::wstring name;
   if (index != CB_ERR) {
@@ -137,8 +137,8 @@ void FontSettingsChanged() {
     name.resize(length == CB_ERR ? 0 : static_cast<std::size_t>(length));
   }
   Prefs->FontName = platform::Narrow(name);
-  Prefs->FontColour = PickerColour(Item(IDC_FONTCOLOUR));
-  Prefs->BgColour = PickerColour(Item(IDC_BGCOLOUR));
+  Prefs->FontColour = PickerColour(Item(IDC_edTivoraFontColour));
+  Prefs->BgColour = PickerColour(Item(IDC_edTivoraBackgroundColour));
   Prefs->SetModified(true);
   if (GSettings.UpdateDisplay) GSettings.UpdateDisplay();
 }
@@ -146,14 +146,14 @@ void FontSettingsChanged() {
 // Each step that changes a picker notifies, so the display shows the
 // exchange in two redraws.
 void btTivoraInvertColoursClick() {
-  const TColor text = PickerColour(Item(IDC_FONTCOLOUR));
-  SetPickerColour(Item(IDC_FONTCOLOUR), PickerColour(Item(IDC_BGCOLOUR)));
-  SetPickerColour(Item(IDC_BGCOLOUR), text);
+  const TColor text = PickerColour(Item(IDC_edTivoraFontColour));
+  SetPickerColour(Item(IDC_edTivoraFontColour), PickerColour(Item(IDC_edTivoraBackgroundColour)));
+  SetPickerColour(Item(IDC_edTivoraBackgroundColour), text);
 }
 
 void edNodeNameChange() {
   if (GSettings.FLoadingSettingsControls || !Prefs) return;
-  const HWND edit = Item(IDC_NODENAME);
+  const HWND edit = Item(IDC_edNodeName);
   const std::wstring typed = WindowText(edit);
   const std::wstring clean = WithoutControlCharacters(typed);
   if (clean != typed) {
@@ -178,19 +178,19 @@ bool SpinValue(int spin, int& value) {
 
 void edGroupChange() {
   int value = 0;
-  if (GSettings.FLoadingSettingsControls || !Prefs || !SpinValue(IDC_GROUPSPIN, value)) return;
+  if (GSettings.FLoadingSettingsControls || !Prefs || !SpinValue(IDC_edGroupSpin, value)) return;
   Prefs->SetGroup(value);
 }
 
 void edMainUDPPortChange() {
   int value = 0;
-  if (GSettings.FLoadingSettingsControls || !Prefs || !SpinValue(IDC_PORTSPIN, value)) return;
+  if (GSettings.FLoadingSettingsControls || !Prefs || !SpinValue(IDC_edMainUDPPortSpin, value)) return;
   Prefs->DiscoveryPort = value;
 }
 
 void edNetworkAdapterChange() {
   if (GSettings.FLoadingSettingsControls || !Prefs) return;
-  const LRESULT index = ::SendMessageW(Item(IDC_ADAPTER), CB_GETCURSEL, 0, 0);
+  const LRESULT index = ::SendMessageW(Item(IDC_edNetworkAdapter), CB_GETCURSEL, 0, 0);
   if (index != CB_ERR && NetworkAdapterList && index < NetworkAdapterList->Count()) {
     Prefs->NetworkAdapter = NetworkAdapterList->Items(static_cast<int>(index)).Name;
   } else {
@@ -264,14 +264,14 @@ void InitDialog(HWND dialog) {
   GSettings.GroupFont = ::CreateFontW(-18, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                       DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
-  ::SendDlgItemMessageW(dialog, IDC_FONTGROUP, WM_SETFONT, reinterpret_cast<WPARAM>(GSettings.GroupFont), FALSE);
+  ::SendDlgItemMessageW(dialog, IDC_gbTivoraFont, WM_SETFONT, reinterpret_cast<WPARAM>(GSettings.GroupFont), FALSE);
   GSettings.InvertImage = InvertImage();
-  ::SendDlgItemMessageW(dialog, IDC_INVERT, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(GSettings.InvertImage));
-  ::SendDlgItemMessageW(dialog, IDC_PORTSPIN, UDM_SETRANGE32, 0, 65535);
-  ::SendDlgItemMessageW(dialog, IDC_GROUPSPIN, UDM_SETRANGE32, 0, 255);
-  FillFonts(Item(IDC_FONTNAME));
-  FillPicker(Item(IDC_FONTCOLOUR));
-  FillPicker(Item(IDC_BGCOLOUR));
+  ::SendDlgItemMessageW(dialog, IDC_btTivoraInvertColours, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(GSettings.InvertImage));
+  ::SendDlgItemMessageW(dialog, IDC_edMainUDPPortSpin, UDM_SETRANGE32, 0, 65535);
+  ::SendDlgItemMessageW(dialog, IDC_edGroupSpin, UDM_SETRANGE32, 0, 255);
+  FillFonts(Item(IDC_edTivoraFontName));
+  FillPicker(Item(IDC_edTivoraFontColour));
+  FillPicker(Item(IDC_edTivoraBackgroundColour));
   GSettings.Hint = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, dialog, nullptr,
                                      ::GetModuleHandleW(nullptr), nullptr);
@@ -279,7 +279,7 @@ void InitDialog(HWND dialog) {
   tool.cbSize = sizeof tool;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   tool.hwnd = dialog;
-  tool.uId = reinterpret_cast<UINT_PTR>(Item(IDC_ADAPTER));
+  tool.uId = reinterpret_cast<UINT_PTR>(Item(IDC_edNetworkAdapter));
   wchar_t empty[] = L"";
   tool.lpszText = empty;
   if (GSettings.Hint) ::SendMessageW(GSettings.Hint, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
@@ -309,7 +309,7 @@ INT_PTR DialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_DRAWITEM:
-      if (wParam == IDC_FONTCOLOUR || wParam == IDC_BGCOLOUR) {
+      if (wParam == IDC_edTivoraFontColour || wParam == IDC_edTivoraBackgroundColour) {
         DrawPickerItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
       }
@@ -322,18 +322,18 @@ INT_PTR DialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       } else if (id == IDOK) {
         // Enter in the name edit moves to the next control; the dialog has
         // no OK button.
-        if (::GetFocus() == Item(IDC_NODENAME)) ::SendMessageW(dialog, WM_NEXTDLGCTL, 0, FALSE);
-      } else if ((id == IDC_FONTNAME || id == IDC_FONTCOLOUR || id == IDC_BGCOLOUR) && code == CBN_SELCHANGE) {
+        if (::GetFocus() == Item(IDC_edNodeName)) ::SendMessageW(dialog, WM_NEXTDLGCTL, 0, FALSE);
+      } else if ((id == IDC_edTivoraFontName || id == IDC_edTivoraFontColour || id == IDC_edTivoraBackgroundColour) && code == CBN_SELCHANGE) {
         FontSettingsChanged();
-      } else if (id == IDC_INVERT && code == BN_CLICKED) {
+      } else if (id == IDC_btTivoraInvertColours && code == BN_CLICKED) {
         btTivoraInvertColoursClick();
-      } else if (id == IDC_NODENAME && code == EN_CHANGE) {
+      } else if (id == IDC_edNodeName && code == EN_CHANGE) {
         edNodeNameChange();
-      } else if (id == IDC_GROUP && code == EN_CHANGE) {
+      } else if (id == IDC_edGroup && code == EN_CHANGE) {
         edGroupChange();
-      } else if (id == IDC_PORT && code == EN_CHANGE) {
+      } else if (id == IDC_edMainUDPPort && code == EN_CHANGE) {
         edMainUDPPortChange();
-      } else if (id == IDC_ADAPTER && code == CBN_SELCHANGE) {
+      } else if (id == IDC_edNetworkAdapter && code == CBN_SELCHANGE) {
         edNetworkAdapterChange();
       } else {
         return FALSE;

@@ -85,14 +85,14 @@ TEST_F(SettingsDialog, ShowsTheDefaultPreferencesWithoutChangingThem) {
     ::GetWindowTextW(dialog, caption, 64);
     EXPECT_STREQ(caption, L"Lumaren Settings");
     EXPECT_TRUE(SettingsDialogVisible());
-    EXPECT_EQ(Selected(dialog, IDC_FONTNAME), L"Courier New");
-    EXPECT_EQ(Selected(dialog, IDC_FONTCOLOUR), L"White");
-    EXPECT_EQ(Selected(dialog, IDC_BGCOLOUR), L"Black");
-    EXPECT_EQ(Text(dialog, IDC_NODENAME), L"Lumaren");
-    EXPECT_EQ(Text(dialog, IDC_GROUP), L"1");
-    EXPECT_EQ(Text(dialog, IDC_PORT), L"1965");
-    EXPECT_EQ(::SendDlgItemMessageW(dialog, IDC_ADAPTER, CB_GETCURSEL, 0, 0), 0);
-    EXPECT_EQ(::SendDlgItemMessageW(dialog, IDC_ADAPTER, CB_GETCOUNT, 0, 0), NetworkAdapterList->Count());
+    EXPECT_EQ(Selected(dialog, IDC_edTivoraFontName), L"Courier New");
+    EXPECT_EQ(Selected(dialog, IDC_edTivoraFontColour), L"White");
+    EXPECT_EQ(Selected(dialog, IDC_edTivoraBackgroundColour), L"Black");
+    EXPECT_EQ(Text(dialog, IDC_edNodeName), L"Lumaren");
+    EXPECT_EQ(Text(dialog, IDC_edGroup), L"1");
+    EXPECT_EQ(Text(dialog, IDC_edMainUDPPort), L"1965");
+    EXPECT_EQ(::SendDlgItemMessageW(dialog, IDC_edNetworkAdapter, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(::SendDlgItemMessageW(dialog, IDC_edNetworkAdapter, CB_GETCOUNT, 0, 0), NetworkAdapterList->Count());
   });
   EXPECT_FALSE(Prefs->Modified());
   EXPECT_EQ(Redraws, 0);
@@ -100,9 +100,9 @@ TEST_F(SettingsDialog, ShowsTheDefaultPreferencesWithoutChangingThem) {
 
 TEST_F(SettingsDialog, InvertExchangesTheColoursInTwoRedraws) {
   Check([&](HWND dialog) {
-    Command(dialog, IDC_INVERT, BN_CLICKED);
-    EXPECT_EQ(Selected(dialog, IDC_FONTCOLOUR), L"Black");
-    EXPECT_EQ(Selected(dialog, IDC_BGCOLOUR), L"White");
+    Command(dialog, IDC_btTivoraInvertColours, BN_CLICKED);
+    EXPECT_EQ(Selected(dialog, IDC_edTivoraFontColour), L"Black");
+    EXPECT_EQ(Selected(dialog, IDC_edTivoraBackgroundColour), L"White");
   });
   EXPECT_EQ(Prefs->FontColour, 0x000000u);
   EXPECT_EQ(Prefs->BgColour, 0xFFFFFFu);
@@ -113,9 +113,9 @@ TEST_F(SettingsDialog, InvertExchangesTheColoursInTwoRedraws) {
 TEST_F(SettingsDialog, ColourPickedAndColourFromElsewhere) {
   Prefs->BgColour = 0x123456;  // none of the sixteen
   Check([&](HWND dialog) {
-    EXPECT_EQ(Selected(dialog, IDC_BGCOLOUR), L"#563412");
-    ::SendDlgItemMessageW(dialog, IDC_FONTCOLOUR, CB_SETCURSEL, 9, 0);  // Red
-    Command(dialog, IDC_FONTCOLOUR, CBN_SELCHANGE);
+    EXPECT_EQ(Selected(dialog, IDC_edTivoraBackgroundColour), L"#563412");
+    ::SendDlgItemMessageW(dialog, IDC_edTivoraFontColour, CB_SETCURSEL, 9, 0);  // Red
+    Command(dialog, IDC_edTivoraFontColour, CBN_SELCHANGE);
   });
   EXPECT_EQ(Prefs->FontColour, 0x0000FFu);
   EXPECT_EQ(Prefs->BgColour, 0x123456u);
@@ -124,11 +124,11 @@ TEST_F(SettingsDialog, ColourPickedAndColourFromElsewhere) {
 
 TEST_F(SettingsDialog, NodeNameIsStoredAsTypedWithoutControlCharacters) {
   Check([&](HWND dialog) {
-    ::SetDlgItemTextW(dialog, IDC_NODENAME, L"");
+    ::SetDlgItemTextW(dialog, IDC_edNodeName, L"");
     EXPECT_EQ(Prefs->NodeName(), "Tivora");
-    EXPECT_EQ(Text(dialog, IDC_NODENAME), L"");
-    ::SetDlgItemTextW(dialog, IDC_NODENAME, L"Stage\tleft\r\n");
-    EXPECT_EQ(Text(dialog, IDC_NODENAME), L"Stageleft");
+    EXPECT_EQ(Text(dialog, IDC_edNodeName), L"");
+    ::SetDlgItemTextW(dialog, IDC_edNodeName, L"Stage\tleft\r\n");
+    EXPECT_EQ(Text(dialog, IDC_edNodeName), L"Stageleft");
     EXPECT_EQ(Prefs->NodeName(), "Stageleft");
   });
   EXPECT_FALSE(Prefs->Modified());
@@ -138,10 +138,10 @@ TEST_F(SettingsDialog, NodeNameIsStoredAsTypedWithoutControlCharacters) {
 TEST_F(SettingsDialog, GroupPortAndAdapterNeitherModifyNorRedraw) {
   ASSERT_GE(NetworkAdapterList->Count(), 2);
   Check([&](HWND dialog) {
-    ::SetDlgItemTextW(dialog, IDC_GROUP, L"7");
-    ::SetDlgItemTextW(dialog, IDC_PORT, L"2001");
-    ::SendDlgItemMessageW(dialog, IDC_ADAPTER, CB_SETCURSEL, 1, 0);
-    Command(dialog, IDC_ADAPTER, CBN_SELCHANGE);
+    ::SetDlgItemTextW(dialog, IDC_edGroup, L"7");
+    ::SetDlgItemTextW(dialog, IDC_edMainUDPPort, L"2001");
+    ::SendDlgItemMessageW(dialog, IDC_edNetworkAdapter, CB_SETCURSEL, 1, 0);
+    Command(dialog, IDC_edNetworkAdapter, CBN_SELCHANGE);
   });
   EXPECT_EQ(Prefs->Group(), 7);
   EXPECT_EQ(Prefs->DiscoveryPort, 2001);
@@ -153,10 +153,10 @@ TEST_F(SettingsDialog, GroupPortAndAdapterNeitherModifyNorRedraw) {
 TEST_F(SettingsDialog, MissingFontIsOfferedAndAnOpenDialogFollowsThePreferences) {
   Prefs->FontName = "No Such Face";
   Check([&](HWND dialog) {
-    EXPECT_EQ(Selected(dialog, IDC_FONTNAME), L"No Such Face");
+    EXPECT_EQ(Selected(dialog, IDC_edTivoraFontName), L"No Such Face");
     Prefs->SetNodeName("Remote");
     RefreshSettingsDialog();
-    EXPECT_EQ(Text(dialog, IDC_NODENAME), L"Remote");
+    EXPECT_EQ(Text(dialog, IDC_edNodeName), L"Remote");
   });
   EXPECT_FALSE(Prefs->Modified());
 }
@@ -170,8 +170,8 @@ TEST(AboutBox, ShowsNameAndVersionEveryTime) {
                  const HWND about = ::FindWindowW(L"#32770", L"About");
                  ASSERT_NE(about, nullptr);
                  ran = true;
-                 EXPECT_EQ(Text(about, IDC_PROGRAMNAME), L"Lumaren");
-                 EXPECT_EQ(Text(about, IDC_PROGRAMVERSION), L"Version 1.0.4.0");
+                 EXPECT_EQ(Text(about, IDC_laProgramName), L"Lumaren");
+                 EXPECT_EQ(Text(about, IDC_laProgramVersion), L"Version 1.0.4.0");
                  // Enter: the OK button is the default.
                  ::SendMessageW(about, WM_COMMAND, IDOK, 0);
                });
