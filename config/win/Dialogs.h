@@ -8,10 +8,9 @@
 
 namespace lumaren {
 
-// The window the dialogs are centred over, and the redraw the settings
-// dialog asks for when the font or the colours change. nullptr when the
-// window is gone.
-void SetDialogsMainWindow(HWND mainWindow, std::function<void()> updateDisplay);
+// The main window's redraw, which the settings dialog asks for when the font
+// or the colours change; empty once the window is gone.
+void SetSettingsRedraw(std::function<void()> updateDisplay);
 
 // The settings dialog: every change goes into Prefs at once; it is closed
 // with its close button.

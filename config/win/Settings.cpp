@@ -23,7 +23,6 @@ namespace lumaren {
 namespace {
 
 struct TSettingsState {
-  HWND MainWindow = nullptr;
   std::function<void()> UpdateDisplay;
   HWND Dialog = nullptr;
   HWND Hint = nullptr;
@@ -361,10 +360,7 @@ INT_PTR CALLBACK SettingsProcedure(HWND dialog, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-void SetDialogsMainWindow(HWND mainWindow, std::function<void()> updateDisplay) {
-  GSettings.MainWindow = mainWindow;
-  GSettings.UpdateDisplay = std::move(updateDisplay);
-}
+void SetSettingsRedraw(std::function<void()> updateDisplay) { GSettings.UpdateDisplay = std::move(updateDisplay); }
 
 void ShowSettingsDialog(HWND owner) {
   if (GSettings.Dialog) return;

@@ -176,13 +176,13 @@ int RunLumaren(int /*argc*/, char* /*argv*/[]) {
                  platform::ConfigHome(), &mainFormSlot, std::move(hooks));
   mainWindow = &window;
   // The settings dialog redraws the display when the font or colours change.
-  SetDialogsMainWindow(window.Handle(), [&window] { window.UpdateDisplay(); });
-  // The running instance has already been raised by the guard.
-  instance->SetOnCmdLineReceived([](const std::vector<std::string>&) {});
+  // A later start's command line needs no handler: the guard itself brings
+  // this window to the front, restoring it when minimised.
+  SetSettingsRedraw([&window] { window.UpdateDisplay(); });
 
   window.Show();
   const int result = MessageLoop();
-  SetDialogsMainWindow(nullptr, {});
+  SetSettingsRedraw({});
   mainWindow = nullptr;
   return result;
 }

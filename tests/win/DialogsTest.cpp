@@ -56,9 +56,9 @@ class SettingsDialog : public ::testing::Test {
  protected:
   void SetUp() override {
     Prefs->Load();
-    SetDialogsMainWindow(nullptr, [this] { ++Redraws; });
+    SetSettingsRedraw([this] { ++Redraws; });
   }
-  void TearDown() override { SetDialogsMainWindow(nullptr, {}); }
+  void TearDown() override { SetSettingsRedraw({}); }
 
   // Shows the dialog, runs checks in it, and closes it with its close button.
   void Check(const std::function<void(HWND)>& checks) {
