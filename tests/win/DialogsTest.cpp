@@ -135,6 +135,17 @@ TEST_F(SettingsDialog, NodeNameIsStoredAsTypedWithoutControlCharacters) {
   EXPECT_EQ(Redraws, 0);
 }
 
+// The dialog has no OK button: Enter in the name edit goes on to the next
+// control in the tab order, the port, and leaves the dialog open.
+TEST_F(SettingsDialog, EnterInTheNameEditMovesOn) {
+  Check([&](HWND dialog) {
+    ::SetFocus(::GetDlgItem(dialog, IDC_edNodeName));
+    ::SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ(::GetFocus(), ::GetDlgItem(dialog, IDC_edMainUDPPort));
+    EXPECT_EQ(SettingsDialogHandle(), dialog);
+  });
+}
+
 TEST_F(SettingsDialog, GroupPortAndAdapterNeitherModifyNorRedraw) {
   ASSERT_GE(NetworkAdapterList->Count(), 2);
   Check([&](HWND dialog) {

@@ -6,6 +6,10 @@
 
 #include <windowsx.h>
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 #include <filesystem>
 #include <optional>
 
@@ -148,6 +152,21 @@ TEST_F(MainWindow, PlacementOfAMaximisedWindowIsItsRestoredRectangle) {
   ::GetWindowRect(Window->Handle(), &r);
   EXPECT_EQ(r.left, 40);
   EXPECT_EQ(r.right - r.left, 330);
+}
+
+// Moved to a monitor of another resolution, the window takes the size the
+// system suggests and its least size follows the resolution.
+TEST_F(MainWindow, ResolutionChangeTakesTheSuggestedRectangle) {
+  RECT suggested{50, 60, 50 + 786, 60 + 658};
+  ::SendMessageW(Window->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  RECT r{};
+  ::GetWindowRect(Window->Handle(), &r);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 60);
+  EXPECT_EQ(r.right - r.left, 786);
+  EXPECT_EQ(r.bottom - r.top, 658);
+  EXPECT_EQ(Modules.MainFormSlot->MinimumWidth(), CON_MinimumClientSize * 3 / 2);
+  EXPECT_EQ(Window->BackBuffer().Width(), 786);
 }
 
 // The end of the session closes the window as "Exit Program" does (the

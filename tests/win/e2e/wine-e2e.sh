@@ -93,7 +93,7 @@ colours() { convert "$work/$1.png" -crop "${ww}x${wh}+${wx}+${wy}" +repage -form
 pixel() { convert "$work/$1.png" -crop "1x1+$(($2 + wx))+$(($3 + wy))" -format '%[hex:p{0,0}]' info:; }
 
 # Ink in band (y, height) of the window: present, inside the 5-pixel margins,
-# centred across, at least a quarter of the band high.
+# centred across, fitted.
 check_centred_text() {  # SHOT TOP HEIGHT WHAT
   local w h x y
   read -r w h x y <<<"$(ink "$1" 0 "$2" "$ww" "$3")"
@@ -103,7 +103,10 @@ check_centred_text() {  # SHOT TOP HEIGHT WHAT
   [ "$y" -ge 5 ] && [ $((y + h)) -le $(($3 - 5)) ] || fail "$4: text outside the row's top or bottom"
   local left=$x right=$((ww - x - w))
   [ $((left - right)) -le 8 ] && [ $((right - left)) -le 8 ] || fail "$4: not centred ($left left, $right right)"
-  [ "$h" -ge $(($3 / 4)) ] || fail "$4: text not fitted to the row (only $h of $3 pixels high)"
+  # Fitted: the height limit fills a good part of the row, or the width limit
+  # most of the window's width.
+  [ "$h" -ge $(($3 / 4)) ] || [ "$w" -ge $((ww * 3 / 4)) ] ||
+    fail "$4: text not fitted (only $w x $h of $ww x $3 pixels)"
 }
 
 step "default screen"
@@ -113,6 +116,13 @@ check_centred_text default 0 "$wh" "default screen"
 
 step "acknowledge"
 ctl ack --to Lumaren --json | grep -q '"result":"sent"' || fail "ack not sent"
+sleep 0.4
+shot connected
+check_centred_text connected 0 "$wh" "Connected"
+# One line in place of the default screen's five.
+read -r _ default_height _ _ <<<"$(ink default 0 0 "$ww" "$wh")"
+read -r _ connected_height _ _ <<<"$(ink connected 0 0 "$ww" "$wh")"
+[ "$connected_height" -lt $((default_height / 2)) ] || fail "the acknowledgement does not replace the default screen"
 
 step "display data: three lines"
 sleep 1.2  # "Connected" expires
