@@ -24,6 +24,16 @@ namespace {
 
 constexpr int CON_MaxFrames = 62;  // what RtlCaptureStackBackTrace takes on every Windows
 
+// Whether address lies inside module's image: a frame past the last one
+// the stack walk could trust may point anywhere.
+bool InsideImage(HMODULE module, std::uintptr_t address) {
+  const auto base = reinterpret_cast<std::uintptr_t>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
+  if (address < base || dos->e_magic != IMAGE_DOS_SIGNATURE) return false;
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + static_cast<std::uintptr_t>(dos->e_lfanew));
+  return nt->Signature == IMAGE_NT_SIGNATURE && address - base < nt->OptionalHeader.SizeOfImage;
+}
+
 }  // namespace
 
 std::string ModuleOffset(const void* address) {
@@ -31,7 +41,7 @@ std::string ModuleOffset(const void* address) {
   char text[48];
   if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                             static_cast<LPCWSTR>(address), &module) ||
-      !module) {
+      !module || !InsideImage(module, reinterpret_cast<std::uintptr_t>(address))) {
     std::snprintf(text, sizeof text, "?+0x%08lx", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(address)));
     return text;
   }

@@ -138,6 +138,8 @@ int AskUser(const TCrashReporterState& state, const TCurrentException& exception
   config.pszMainInstruction = L"An error occurred in the application.";
   config.pszContent = content.c_str();
   config.pszExpandedInformation = details.c_str();
+  config.pszCollapsedControlText = L"Show details";
+  config.pszExpandedControlText = L"Hide details";
   config.cButtons = static_cast<UINT>(std::size(buttons));
   config.pButtons = buttons;
   config.nDefaultButton = btContinue;
