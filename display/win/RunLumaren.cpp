@@ -181,6 +181,17 @@ int RunLumaren(int /*argc*/, char* /*argv*/[]) {
   SetSettingsRedraw([&window] { window.UpdateDisplay(); });
 
   window.Show();
+  // Logs that earlier runs left are archived once the window has been
+  // painted: a timer's message comes after the paint's.
+  const auto archiveEarlierLogs = platform::WinThreadTimerFactory([](std::exception_ptr error) {
+    platform::ReportException(error, "timer tick");
+  })();
+  archiveEarlierLogs->SetInterval(1);
+  archiveEarlierLogs->SetOnTimer([&archiveEarlierLogs] {
+    archiveEarlierLogs->SetEnabled(false);
+    ArchiveEarlierLogs();
+  });
+  archiveEarlierLogs->SetEnabled(true);
   const int result = MessageLoop();
   SetSettingsRedraw({});
   mainWindow = nullptr;

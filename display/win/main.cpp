@@ -90,7 +90,9 @@ TfmMain::TfmMain(const platform::TThreadTimerFactory& timerFactory, const std::s
   FFormWindow = std::make_unique<platform::TWinFormWindow>(FHandle, "fmMain", Scaled(CON_MinimumClientSize),
                                                            Scaled(CON_MinimumClientSize));
   if (FMainFormSlot) *FMainFormSlot = FFormWindow.get();
-  FNode = std::make_unique<TDisplayNode>(*this, configHome, timerFactory);
+  // Windows keeps the state (the log, the copy of the last message) in the
+  // same roaming application data as the settings.
+  FNode = std::make_unique<TDisplayNode>(*this, configHome, configHome, timerFactory);
 }
 
 TfmMain::~TfmMain() {
