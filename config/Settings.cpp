@@ -19,6 +19,7 @@
 #include "config/uColourPicker.h"
 #include "config/uPreferences.h"
 #include "protocol/uNetworkAdapters.h"
+#include "platform/qt/DialogPlacement.h"
 #include "services/uFileHelpers.h"
 
 namespace lumaren {
@@ -114,11 +115,12 @@ QLabel* LabelAbove(QWidget* control, const QString& caption, const QFont& font) 
 }  // namespace
 
 TfmSettings::TfmSettings(QWidget* mainForm, std::function<void()> updateDisplay)
-    : QDialog(mainForm, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(mainForm, platform::FixedDialogFlags()),
       FUpdateDisplay(std::move(updateDisplay)) {
   setObjectName(QStringLiteral("fmSettings"));
   setWindowTitle(QStringLiteral("Settings"));
   setModal(true);
+  new platform::TDialogPlacer(*this);  // owned by the dialog
   setFont(QFont(QString::fromLatin1(CON_DialogFontFamily), CON_DialogFontPoints));
   setFixedSize(CON_ClientWidth, CON_ClientHeight);
   CreateComponents();

@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShowEvent>
 
@@ -14,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/qt/FramelessMover.h"
 #include "platform/qt/QtFormWindow.h"
+#include "platform/qt/SelfMaximiser.h"
 #include "services/uFileHelpers.h"
 
 namespace lumaren {
@@ -50,6 +53,7 @@ TfmMain::TfmMain(const platform::TThreadTimerFactory& timerFactory, platform::TF
   FFrameTimer->SetOnTimer([this] { FrameTimerTick(); });
   if (FMainFormSlot) *FMainFormSlot = FFormWindow.get();
   FMover = std::make_unique<platform::TFramelessMover>(this);
+  new platform::TSelfMaximiser(this);  // owned by the window
   CreatePopupMenu();
   FNode = std::make_unique<TDisplayNode>(*this, platform::ConfigHome(), timerFactory);
 }
@@ -115,7 +119,28 @@ void TfmMain::mnAboutClick() {
   if (fmAbout) fmAbout->exec();
 }
 
-void TfmMain::contextMenuEvent(QContextMenuEvent* event) { PopupMenu->exec(event->globalPos()); }
+// The keyboard's menu requests are served by keyPressEvent, the same way on
+// every platform (X11 reports the Menu key as a context menu request too).
+void TfmMain::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() == QContextMenuEvent::Keyboard) return;
+  PopupMenu->exec(event->globalPos());
+}
+
+void TfmMain::keyPressEvent(QKeyEvent* event) {
+  const bool menuKey = event->key() == Qt::Key_Menu && !(event->modifiers() & ~Qt::KeypadModifier);
+  const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+  if ((menuKey || shiftF10) && !event->isAutoRepeat()) {
+    PopupMenuFromKeyboard();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TfmMain::PopupMenuFromKeyboard() {
+  const QPoint pointer = QCursor::pos();
+  const bool overWindow = rect().contains(mapFromGlobal(pointer));
+  PopupMenu->exec(overWindow ? pointer : mapToGlobal(rect().center()));
+}
 
 void TfmMain::mouseDoubleClickEvent(QMouseEvent* /*event*/) { FormDblClick(); }
 

@@ -74,12 +74,16 @@ class TfmMain : public QWidget, public TDisplayView {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void FormDblClick();
   void FormResize();
   void CreatePopupMenu();
+  // Opens the popup menu at the pointer when it is over the window, else at
+  // the window's centre.
+  void PopupMenuFromKeyboard();
   void tmrResizeTimer();
   void RequestFrame();
   void FrameTimerTick();

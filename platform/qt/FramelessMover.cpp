@@ -1,8 +1,6 @@
 #include "platform/qt/FramelessMover.h"
 
-#include <QApplication>
 #include <QMouseEvent>
-#include <QWindow>
 
 #include <algorithm>
 
@@ -93,32 +91,26 @@ void TFramelessMover::UpdateCursor(THitTestResult edge) {
 void TFramelessMover::Press(QPoint localPos, QPoint globalPos) {
   FPressGlobal = globalPos;
   FStartGeometry = FWindow->geometry();
+  FStartPosition = FWindow->pos();
   FEdge = EdgeAt(localPos);
-  if (FEdge == THitTestResult::htNone) {
-    // Moving waits for the drag to begin, so that a double click stays a
-    // double click and does not become a move of the window.
-    FDrag = TDrag::dPendingMove;
-    return;
-  }
-  QWindow* handle = FWindow->windowHandle();
-  FDrag = (handle && handle->startSystemResize(HitTestEdges(FEdge))) ? TDrag::dNone : TDrag::dResize;
+  FDrag = FEdge == THitTestResult::htNone ? TDrag::dPendingMove : TDrag::dResize;
 }
 
+// The window follows the pointer from its first step: the spot that was
+// grabbed stays under the pointer however fast or slow the drag. A window
+// manager's own move would start only where the pointer is when it is
+// asked, a drag threshold late, and lag by that much all the way.
 void TFramelessMover::Move(QPoint globalPos) {
   const QPoint delta = globalPos - FPressGlobal;
   if (FDrag == TDrag::dPendingMove) {
-    if (delta.manhattanLength() < QApplication::startDragDistance()) return;
-    QWindow* handle = FWindow->windowHandle();
-    if (handle && handle->startSystemMove()) {
-      FDrag = TDrag::dNone;
-      return;
-    }
+    // A press without a move (a click, a double click) leaves the window.
+    if (delta.isNull()) return;
     FDrag = TDrag::dMove;
   }
   if (FDrag == TDrag::dMove) {
-    // Without a window manager, a maximised window stays where it is.
+    // A maximised window stays where it is.
     if (!(FWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-      FWindow->move(FStartGeometry.topLeft() + delta);
+      FWindow->move(FStartPosition + delta);
   } else if (FDrag == TDrag::dResize) {
     FWindow->setGeometry(ResizedGeometry(FStartGeometry, HitTestEdges(FEdge), delta, FWindow->minimumSize(),
                                          FWindow->maximumSize()));

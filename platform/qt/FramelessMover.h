@@ -1,11 +1,11 @@
 #pragma once
 // Moving and resizing a borderless window with the mouse. Installed on the
 // window as an event filter: a left press in the band along an edge resizes
-// the window, a drag anywhere else moves it. Both are handed to the window
-// system; where it offers neither (an X server without a window manager, as
-// kiosks often run) the filter moves and resizes the window itself. Over the
-// bands the cursor shows the edge. Every event still reaches the window, so
-// its double click and context menu work as before.
+// the window, a drag anywhere else moves it. The filter moves and resizes the
+// window itself, with or without a window manager, so the spot grabbed stays
+// under the pointer. Over the bands the cursor shows the edge. Every event
+// still reaches the window, so its double click and context menu work as
+// before.
 
 #include <QObject>
 #include <QPoint>
@@ -31,6 +31,7 @@ class TFramelessMover : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // dPendingMove: pressed away from the edges, not moved yet.
   enum class TDrag { dNone, dPendingMove, dMove, dResize };
 
   THitTestResult EdgeAt(QPoint localPos) const;
@@ -42,7 +43,8 @@ class TFramelessMover : public QObject {
   TDrag FDrag = TDrag::dNone;
   THitTestResult FEdge = THitTestResult::htNone;
   QPoint FPressGlobal;
-  QRect FStartGeometry;
+  QRect FStartGeometry;   // the client area at the press
+  QPoint FStartPosition;  // the frame's top-left corner at the press
 };
 
 // The edges a hit-test result resizes; none for htNone.
