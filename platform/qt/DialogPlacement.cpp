@@ -47,7 +47,7 @@ QRect PlacedDialogFrame(const QRect& ownerFrame, QSize clientSize, QMargins fram
 }
 
 Qt::WindowFlags FixedDialogFlags() {
-  return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+  return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 }
 
 void CentreOverOwner(QWidget& dialog) {

@@ -18,8 +18,8 @@ namespace lumaren::platform {
 // A frame larger than the work area keeps its top-left corner inside it.
 QRect PlacedDialogFrame(const QRect& ownerFrame, QSize clientSize, QMargins frame, const QRect& workArea);
 
-// Window flags for a fixed-size dialog: a title bar with a close button, no
-// maximise or minimise.
+// Window flags for a fixed-size dialog: a tool window's frame, a title bar
+// with a close button, no maximise or minimise.
 Qt::WindowFlags FixedDialogFlags();
 
 // Centres dialog over its parent window (over the screen when it has none)
