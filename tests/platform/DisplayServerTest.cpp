@@ -67,7 +67,9 @@ TEST(DisplayServer, DisplayProblemNamesWhatIsMissing) {
       return c.opens;
     });
     EXPECT_EQ(problem, c.expected);
-    if (!c.opens && c.expected) EXPECT_EQ(opened, *c.environment.Display);
+    if (!c.opens && c.expected) {
+      EXPECT_EQ(opened, *c.environment.Display);
+    }
   }
 }
 
