@@ -120,6 +120,10 @@ void TNodeProcess::WritePreferences(const TNodePreferences& prefs) {
   if (!doc.save_file(PreferencesFile().c_str())) throw std::runtime_error("cannot write the preferences");
 }
 
+void TNodeProcess::SetEnvironment(const std::string& name, const std::string& value) {
+  FEnvironment.emplace_back(name, value);
+}
+
 void TNodeProcess::Start(bool recordFrames) {
   FLogsBefore = LogFiles(".log");
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -134,6 +138,7 @@ void TNodeProcess::Start(bool recordFrames) {
   } else {
     env.insert("QT_QPA_PLATFORM", "offscreen");
   }
+  for (const auto& [name, value] : FEnvironment) env.insert(Q(name), Q(value));
   FProcess.setProcessEnvironment(env);
   FProcess.setWorkingDirectory(Q(FWorkDir));
   FProcess.setStandardOutputFile(Q(OutputFile("stdout")));

@@ -55,6 +55,9 @@ class TNodeProcess {
   std::unique_ptr<TNodeProcess> InSameFolders() const;
 
   void WritePreferences(const TNodePreferences& prefs);
+  // Sets a variable for the next Start, after the run's own (a display, a
+  // bus address, QT_QPA_PLATFORM=xcb to run on a real X server).
+  void SetEnvironment(const std::string& name, const std::string& value);
   // Starts the program. With recordFrames the program runs on Qt's minimal
   // platform with its backing-store debugging on, which saves every frame
   // the window shows as outputNNNN.png in the working directory (see
@@ -95,6 +98,7 @@ class TNodeProcess {
   int FRun = 0;                                    // tells the output files of runs in the same folders apart
   QProcess FProcess;
   qint64 FPid = 0;
+  std::vector<std::pair<std::string, std::string>> FEnvironment;
 };
 
 // Every entry of a zip archive: name -> content; empty when it cannot be read.
