@@ -89,7 +89,9 @@ TEST(CommandLine, WithoutAUsableDisplayItSaysSoInOneLineAndExitsWithOne) {
     EXPECT_FALSE(run.Crashed);
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_EQ(run.Out, "");
-    if (c.alone) EXPECT_EQ(run.Err, c.expected);
+    if (c.alone) {
+      EXPECT_EQ(run.Err, c.expected);
+    }
     // The last line of stderr is the program's own, alone on its line.
     const std::size_t last = run.Err.rfind('\n', run.Err.size() >= 2 ? run.Err.size() - 2 : 0);
     const std::string lastLine = run.Err.substr(last == std::string::npos ? 0 : last + 1);
