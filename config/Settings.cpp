@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "config/uColourPicker.h"
 #include "config/uPreferences.h"
@@ -29,7 +30,7 @@ TfmSettings* fmSettings = nullptr;
 namespace {
 
 constexpr int CON_ClientWidth = 235;
-constexpr int CON_ClientHeight = 294;
+constexpr int CON_ClientHeight = 334;
 constexpr int CON_GroupMin = 0;
 constexpr int CON_GroupMax = 255;
 // Announcements go to this port: port 0 reaches nobody, and every failed
@@ -208,6 +209,12 @@ void TfmSettings::CreateComponents() {
   edNetworkAdapter->setGeometry(1, 268, 226, 21);
   LabelAbove(edNetworkAdapter, QStringLiteral("Adapter"), dialogFont);
 
+  edListening = new QLineEdit(this);
+  edListening->setObjectName(QStringLiteral("edListening"));
+  edListening->setReadOnly(true);
+  edListening->setGeometry(1, 308, 226, 21);
+  LabelAbove(edListening, QStringLiteral("Listening on"), dialogFont);
+
   // The box first (its three controls in order), then name, port, group and
   // adapter: port comes before group although it sits below it.
   setTabOrder(edTivoraFontName, edTivoraFontColour);
@@ -216,6 +223,7 @@ void TfmSettings::CreateComponents() {
   setTabOrder(edNodeName, edMainUDPPort);
   setTabOrder(edMainUDPPort, edGroup);
   setTabOrder(edGroup, edNetworkAdapter);
+  setTabOrder(edNetworkAdapter, edListening);
   edTivoraFontName->setFocus();
 
   connect(edTivoraFontName, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -273,6 +281,7 @@ void TfmSettings::ShowSettings() {
     edNetworkAdapter->addItem(QString::fromStdString(NetworkAdapterList->AdapterList[static_cast<std::size_t>(i)]));
   edNetworkAdapter->setCurrentIndex(NetworkAdapterList->IndexOfName(Prefs->NetworkAdapter));
 
+  edListening->setText(QString::fromStdString(ListeningText()));
   UpdateHints();
 }
 
@@ -294,6 +303,21 @@ void TfmSettings::SelectFontName(const QString& name) {
     edTivoraFontName->insertItem(index, name);
   }
   edTivoraFontName->setCurrentIndex(index);
+}
+
+// The node binds its port on every local address, so each adapter's address
+// reaches it.
+std::string TfmSettings::ListeningText() {
+  if (Prefs->LocalPort <= 0) return "not listening";
+  std::vector<std::string> addresses;
+  for (int i = 0; i < NetworkAdapterList->Count(); ++i) {
+    const std::string& address = NetworkAdapterList->Items(i).IPv4;
+    if (!address.empty() && std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+      addresses.push_back(address);
+  }
+  std::string text = "port " + std::to_string(Prefs->LocalPort);
+  for (std::size_t i = 0; i < addresses.size(); ++i) text += (i == 0 ? " on " : ", ") + addresses[i];
+  return text;
 }
 
 void TfmSettings::UpdateHints() {

@@ -91,6 +91,24 @@ class SettingsDialogTest : public ::testing::Test {
   std::vector<std::string> Messages;
 };
 
+// Where a controller reaches the node: the port it is bound to, on every
+// adapter's address; read-only, and never written back.
+TEST_F(SettingsDialogTest, ShowsThePortAndAddressesTheNodeListensOn) {
+  struct Case {
+    int localPort;
+    const char* expected;
+  };
+  for (const Case c : {Case{49152, "port 49152 on 127.0.0.1, 10.77.0.2"}, Case{0, "not listening"}}) {
+    Prefs->LocalPort = c.localPort;
+    Open();
+    EXPECT_EQ(Dialog->edListening->text().toStdString(), c.expected);
+    EXPECT_TRUE(Dialog->edListening->isReadOnly());
+    Dialog->hide();
+    EXPECT_EQ(Prefs->LocalPort, c.localPort);
+  }
+  EXPECT_EQ(ModifiedCalls, 0);
+}
+
 TEST_F(SettingsDialogTest, ShowsTheDefaultPreferences) {
   Open();
   EXPECT_EQ(Dialog->windowTitle().toStdString(), "Lumaren Settings");
@@ -223,7 +241,7 @@ TEST_F(SettingsDialogTest, TabVisitsTheControlsInTheirOrder) {
   const std::vector<QWidget*> expected = {Dialog->edTivoraFontColour, Dialog->edTivoraBackgroundColour,
                                           Dialog->edNodeName,         Dialog->edMainUDPPort,
                                           Dialog->edGroup,            Dialog->edNetworkAdapter,
-                                          Dialog->edTivoraFontName};
+                                          Dialog->edListening,        Dialog->edTivoraFontName};
   for (QWidget* next : expected) {
     SCOPED_TRACE(next->objectName().toStdString());
     test::KeyClick(Dialog->focusWidget(), Qt::Key_Tab);
@@ -425,7 +443,7 @@ TEST_F(SettingsDialogTest, IsCentredOverTheMainWindowAndFreedWithIt) {
     fmSettings->show();
     const QPoint offset = fmSettings->frameGeometry().center() - mainWindow.frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << ", " << offset.y();
-    EXPECT_EQ(fmSettings->size(), QSize(235, 294));
+    EXPECT_EQ(fmSettings->size(), QSize(235, 334));
   }
   EXPECT_EQ(fmSettings, nullptr);
 }
