@@ -13,6 +13,7 @@
 
 #include "config/Settings.h"
 #include "config/about.h"
+#include "display/WindowIcon.h"
 #include "platform/Paths.h"
 #include "platform/qt/FramelessMover.h"
 #include "platform/qt/QtFormWindow.h"
@@ -44,6 +45,7 @@ TfmMain::TfmMain(const platform::TThreadTimerFactory& timerFactory, platform::TF
       FMainFormSlot(mainFormSlot),
       FFrameTimer(NewTimer(timerFactory, CON_FrameInterval)) {
   setWindowTitle(QString::fromStdString(ProductName()));
+  setWindowIcon(LumarenIcon());
   setMinimumSize(200, 200);
   setGeometry(0, 0, 524, 439);
   // The paint handler fills every pixel itself, in the window colour of the

@@ -143,6 +143,14 @@ TEST_P(DeskTest, DoubleClickMaximisesToTheMonitorAndRestores) {
   EXPECT_NE(preferences.find("Maximised=\"0\""), std::string::npos) << preferences;
 }
 
+TEST_P(DeskTest, TheWindowHasTheProgramsIconAndName) {
+  ASSERT_NO_FATAL_FAILURE(StartOnX());
+  SKIP_WITHOUT_X();
+  // _NET_WM_ICON: width, height and the pixels, for each size; 16 x 16 and more.
+  EXPECT_GT(X.PropertyLength(Window, "_NET_WM_ICON"), 2u + 16u * 16u);
+  EXPECT_EQ(X.TextProperty(Window, "WM_NAME"), "Lumaren");
+}
+
 TEST_P(DeskTest, TheMenuKeyAndShiftF10OpenThePopupMenuEveryTime) {
   ASSERT_NO_FATAL_FAILURE(StartOnX());
   SKIP_WITHOUT_X();

@@ -262,6 +262,20 @@ std::string TXServer::TextProperty(unsigned long window, const char* name) {
   return text;
 }
 
+unsigned long TXServer::PropertyLength(unsigned long window, const char* name) {
+  Display* display = Connection();
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1 << 20, False, AnyPropertyType,
+                         &type, &format, &items, &after, &data) != Success)
+    return 0;
+  if (data) XFree(data);
+  return items;
+}
+
 bool TXServer::PopupShows() {
   Display* display = Connection();
   Window root = 0;
