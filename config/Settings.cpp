@@ -1,5 +1,6 @@
 #include "config/Settings.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -209,6 +210,18 @@ void TfmSettings::CreateComponents() {
   edNetworkAdapter->setGeometry(1, 268, 226, 21);
   LabelAbove(edNetworkAdapter, QStringLiteral("Adapter"), dialogFont);
 
+  // Beside group and port, where the dialog has room.
+  const auto option = [this, &dialogFont](QCheckBox*& box, const char* name, const QString& caption, int top) {
+    box = new QCheckBox(caption, this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setFont(dialogFont);
+    box->setGeometry(100, top, 127, 18);
+    connect(box, &QCheckBox::toggled, this, [this](bool) { WindowOptionsChanged(); });
+  };
+  option(cbFullScreen, "cbFullScreen", QStringLiteral("Full screen"), 186);
+  option(cbStayOnTop, "cbStayOnTop", QStringLiteral("Stay on top"), 206);
+  option(cbHidePointer, "cbHidePointer", QStringLiteral("Hide mouse pointer"), 226);
+
   edListening = new QLineEdit(this);
   edListening->setObjectName(QStringLiteral("edListening"));
   edListening->setReadOnly(true);
@@ -223,7 +236,10 @@ void TfmSettings::CreateComponents() {
   setTabOrder(edNodeName, edMainUDPPort);
   setTabOrder(edMainUDPPort, edGroup);
   setTabOrder(edGroup, edNetworkAdapter);
-  setTabOrder(edNetworkAdapter, edListening);
+  setTabOrder(edNetworkAdapter, cbFullScreen);
+  setTabOrder(cbFullScreen, cbStayOnTop);
+  setTabOrder(cbStayOnTop, cbHidePointer);
+  setTabOrder(cbHidePointer, edListening);
   edTivoraFontName->setFocus();
 
   connect(edTivoraFontName, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -281,6 +297,9 @@ void TfmSettings::ShowSettings() {
     edNetworkAdapter->addItem(QString::fromStdString(NetworkAdapterList->AdapterList[static_cast<std::size_t>(i)]));
   edNetworkAdapter->setCurrentIndex(NetworkAdapterList->IndexOfName(Prefs->NetworkAdapter));
 
+  cbFullScreen->setChecked(Prefs->FullScreen);
+  cbStayOnTop->setChecked(Prefs->StayOnTop);
+  cbHidePointer->setChecked(Prefs->HidePointer);
   edListening->setText(QString::fromStdString(ListeningText()));
   UpdateHints();
 }
@@ -355,6 +374,14 @@ void TfmSettings::FontSettingsChanged() {
   Prefs->BgColour = edTivoraBackgroundColour->Colour();
   Prefs->SetModified(true);
   if (FUpdateDisplay) FUpdateDisplay();
+}
+
+void TfmSettings::WindowOptionsChanged() {
+  if (FLoadingSettingsControls) return;
+  Prefs->FullScreen = cbFullScreen->isChecked();
+  Prefs->StayOnTop = cbStayOnTop->isChecked();
+  Prefs->HidePointer = cbHidePointer->isChecked();
+  Prefs->SetModified(true);
 }
 
 // Each step that changes a picker runs FontSettingsChanged, so the display

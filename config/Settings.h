@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -60,6 +61,11 @@ class TfmSettings : public QDialog {
   // Read-only: the port the node listens on and the addresses that reach it,
   // for pointing a controller at this node.
   QLineEdit* edListening = nullptr;
+  // The window options for kiosks and stages; the main window takes them up
+  // when the dialog closes.
+  QCheckBox* cbFullScreen = nullptr;
+  QCheckBox* cbStayOnTop = nullptr;
+  QCheckBox* cbHidePointer = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -74,6 +80,7 @@ class TfmSettings : public QDialog {
   void edMainUDPPortChange(int value);
   void edNetworkAdapterChange(int index);
   void FontSettingsChanged();
+  void WindowOptionsChanged();
   void btTivoraInvertColoursClick();
 
   std::function<void()> FUpdateDisplay;

@@ -10,9 +10,11 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QShowEvent>
+#include <QWindow>
 
 #include "config/Settings.h"
 #include "config/about.h"
+#include "config/uPreferences.h"
 #include "display/WindowIcon.h"
 #include "platform/Paths.h"
 #include "platform/qt/FramelessMover.h"
@@ -99,6 +101,7 @@ void TfmMain::showEvent(QShowEvent* event) {
   if (!FShown) {
     FShown = true;
     FNode->FormShow();
+    ApplyWindowOptions();
   }
 }
 
@@ -115,6 +118,21 @@ void TfmMain::mnMinimiseThisWindowClick() { showMinimized(); }
 void TfmMain::mnSettingsClick() {
   if (fmSettings) fmSettings->exec();
   FNode->SettingsClosed();
+  ApplyWindowOptions();
+}
+
+void TfmMain::ApplyWindowOptions() {
+  if (!Prefs) return;
+  if (Prefs->FullScreen != isFullScreen())
+    setWindowState(Prefs->FullScreen ? (windowState() | Qt::WindowFullScreen) : (windowState() & ~Qt::WindowFullScreen));
+  if (Prefs->StayOnTop != windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+    // Straight to the window system: setWindowFlags would take the window
+    // down and make it anew.
+    const Qt::WindowFlags flags = windowFlags() ^ Qt::WindowStaysOnTopHint;
+    overrideWindowFlags(flags);
+    if (QWindow* handle = windowHandle()) handle->setFlags(flags);
+  }
+  FMover->SetPointerHidden(Prefs->HidePointer);
 }
 
 void TfmMain::mnAboutClick() {
@@ -147,6 +165,8 @@ void TfmMain::PopupMenuFromKeyboard() {
 void TfmMain::mouseDoubleClickEvent(QMouseEvent* /*event*/) { FormDblClick(); }
 
 void TfmMain::FormDblClick() {
+  // Full screen is a kiosk option; the double click leaves it alone.
+  if (isFullScreen()) return;
   if (isMaximized() || isMinimized()) {
     showNormal();
   } else {

@@ -68,6 +68,10 @@ class TfmMain : public QWidget, public TDisplayView {
   void mnSettingsClick();
   void mnAboutClick();
 
+  // Takes up the kiosk options of the preferences: full screen, stay on
+  // top, hidden pointer. At the first showing and after the settings dialog.
+  void ApplyWindowOptions();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

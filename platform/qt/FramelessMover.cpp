@@ -83,8 +83,13 @@ THitTestResult TFramelessMover::EdgeAt(QPoint localPos) const {
   return EdgeHitTest(localPos.x(), localPos.y(), FWindow->width(), FWindow->height());
 }
 
+void TFramelessMover::SetPointerHidden(bool hidden) {
+  FPointerHidden = hidden;
+  if (FWindow) UpdateCursor(THitTestResult::htNone);
+}
+
 void TFramelessMover::UpdateCursor(THitTestResult edge) {
-  const Qt::CursorShape shape = HitTestCursor(edge);
+  const Qt::CursorShape shape = FPointerHidden ? Qt::BlankCursor : HitTestCursor(edge);
   if (FWindow->cursor().shape() != shape) FWindow->setCursor(shape);
 }
 

@@ -27,6 +27,10 @@ class TFramelessMover : public QObject {
   TFramelessMover(const TFramelessMover&) = delete;
   TFramelessMover& operator=(const TFramelessMover&) = delete;
 
+  // With the pointer hidden the window shows no cursor at all, the edges'
+  // included; dragging still moves and resizes.
+  void SetPointerHidden(bool hidden);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -43,6 +47,7 @@ class TFramelessMover : public QObject {
   TDrag FDrag = TDrag::dNone;
   THitTestResult FEdge = THitTestResult::htNone;
   QPoint FPressGlobal;
+  bool FPointerHidden = false;
   QRect FStartGeometry;   // the client area at the press
   QPoint FStartPosition;  // the frame's top-left corner at the press
 };

@@ -81,6 +81,41 @@ TEST_F(MainWindowLifeTest, TheMenuKeyAndShiftF10OpenThePopupMenu) {
   }
 }
 
+// The kiosk options reach the window at its first showing and whenever they
+// are applied again (after the settings dialog).
+TEST_F(MainWindowLifeTest, TheWindowOptionsAreTakenUpAndDropped) {
+  ShowAndSettle();
+  EXPECT_FALSE(window->isFullScreen());
+  EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+  Prefs->FullScreen = true;
+  Prefs->StayOnTop = true;
+  Prefs->HidePointer = true;
+  window->ApplyWindowOptions();
+  EXPECT_TRUE(window->isFullScreen());
+  EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->cursor().shape(), Qt::BlankCursor);
+  // A pointer over the edges stays hidden too.
+  QMouseEvent hover(QEvent::MouseMove, QPointF(1, 50), window->mapToGlobal(QPointF(1, 50)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window.get(), &hover);
+  EXPECT_EQ(window->cursor().shape(), Qt::BlankCursor);
+  // A double click does not take a kiosk out of full screen.
+  QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(50, 50), window->mapToGlobal(QPointF(50, 50)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window.get(), &doubleClick);
+  EXPECT_TRUE(window->isFullScreen());
+
+  Prefs->FullScreen = false;
+  Prefs->StayOnTop = false;
+  Prefs->HidePointer = false;
+  window->ApplyWindowOptions();
+  EXPECT_FALSE(window->isFullScreen());
+  EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_NE(window->cursor().shape(), Qt::BlankCursor);
+}
+
 TEST_F(MainWindowLifeTest, DoubleClickMaximisesAndRestores) {
   ShowAndSettle();
   const auto doubleClick = [this] {

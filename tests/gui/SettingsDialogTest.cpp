@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -107,6 +108,33 @@ TEST_F(SettingsDialogTest, ShowsThePortAndAddressesTheNodeListensOn) {
     EXPECT_EQ(Prefs->LocalPort, c.localPort);
   }
   EXPECT_EQ(ModifiedCalls, 0);
+}
+
+TEST_F(SettingsDialogTest, TheWindowOptionsShowAndStoreThePreferences) {
+  struct Case {
+    bool fullScreen, stayOnTop, hidePointer;
+  };
+  for (const Case c : {Case{true, false, true}, Case{false, true, false}, Case{false, false, false}}) {
+    Prefs->FullScreen = c.fullScreen;
+    Prefs->StayOnTop = c.stayOnTop;
+    Prefs->HidePointer = c.hidePointer;
+    Open();
+    EXPECT_EQ(Dialog->cbFullScreen->isChecked(), c.fullScreen);
+    EXPECT_EQ(Dialog->cbStayOnTop->isChecked(), c.stayOnTop);
+    EXPECT_EQ(Dialog->cbHidePointer->isChecked(), c.hidePointer);
+    Close();
+  }
+  EXPECT_EQ(ModifiedCalls, 0) << "showing wrote nothing back";
+  Open();
+  Dialog->cbStayOnTop->click();
+  EXPECT_TRUE(Prefs->StayOnTop);
+  Dialog->cbFullScreen->click();
+  EXPECT_TRUE(Prefs->FullScreen);
+  Dialog->cbStayOnTop->click();
+  EXPECT_FALSE(Prefs->StayOnTop);
+  EXPECT_FALSE(Prefs->HidePointer);
+  EXPECT_TRUE(Prefs->Modified());
+  EXPECT_TRUE(Redraws.empty());
 }
 
 TEST_F(SettingsDialogTest, ShowsTheDefaultPreferences) {
@@ -241,7 +269,9 @@ TEST_F(SettingsDialogTest, TabVisitsTheControlsInTheirOrder) {
   const std::vector<QWidget*> expected = {Dialog->edTivoraFontColour, Dialog->edTivoraBackgroundColour,
                                           Dialog->edNodeName,         Dialog->edMainUDPPort,
                                           Dialog->edGroup,            Dialog->edNetworkAdapter,
-                                          Dialog->edListening,        Dialog->edTivoraFontName};
+                                          Dialog->cbFullScreen,       Dialog->cbStayOnTop,
+                                          Dialog->cbHidePointer,      Dialog->edListening,
+                                          Dialog->edTivoraFontName};
   for (QWidget* next : expected) {
     SCOPED_TRACE(next->objectName().toStdString());
     test::KeyClick(Dialog->focusWidget(), Qt::Key_Tab);
