@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/qt/SelfMaximiser.h"
+
 namespace lumaren::platform {
 
 namespace {
@@ -54,8 +56,9 @@ TQtFormWindow::TQtFormWindow(QWidget& window, std::string componentName)
 // A full-screen window (a kiosk option, not a placement) reports the
 // placement it returns to.
 QRect TQtFormWindow::Placement() const {
-  return FWindow.isFullScreen() && FWindow.normalGeometry().isValid() ? FWindow.normalGeometry()
-                                                                      : FWindow.frameGeometry();
+  if (!FWindow.isFullScreen()) return FWindow.frameGeometry();
+  const QRect normal = NormalGeometry(FWindow);
+  return normal.isValid() ? normal : FWindow.frameGeometry();
 }
 
 std::int32_t TQtFormWindow::Top() const { return Placement().top(); }

@@ -40,6 +40,12 @@ bool WindowManagerRunning() {
   return RootNamesWindowManager(x11->display());
 }
 
+QRect NormalGeometry(const QWidget& window) {
+  const auto* self = window.findChild<const TSelfMaximiser*>(QString(), Qt::FindDirectChildrenOnly);
+  if (self && self->NormalGeometry().isValid()) return self->NormalGeometry();
+  return window.normalGeometry();
+}
+
 QRect SelfMaximisedGeometry(const QRect& normalGeometry) {
   const QScreen* screen = QGuiApplication::screenAt(normalGeometry.center());
   if (!screen) screen = QGuiApplication::primaryScreen();

@@ -19,8 +19,13 @@ namespace lumaren::platform {
 bool WindowManagerRunning();
 
 class TSelfMaximiser : public QObject {
+  Q_OBJECT
+
  public:
   explicit TSelfMaximiser(QWidget* window);
+  // The placement the window returns to; empty while it is normal or when
+  // a window manager keeps it.
+  QRect NormalGeometry() const { return FNormalGeometry; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -33,6 +38,10 @@ class TSelfMaximiser : public QObject {
   QRect FNormalGeometry;
   bool FApplying = false;
 };
+
+// The placement a maximised or full-screen window returns to, whoever keeps
+// it: the self-maximiser installed on it, or the window manager.
+QRect NormalGeometry(const QWidget& window);
 
 // The area a maximised or full-screen window covers without a window
 // manager: the monitor that holds most of the window (its centre decides).

@@ -25,7 +25,8 @@ class DeskTest : public NodeTest, public ::testing::WithParamInterface<bool> {
 
   // Starts the X server and the node on it, and finds the node's window.
   // Sets Skipped when the machine lacks the tools.
-  void StartOnX(const std::string& busAddress = CON_NoBus) {
+  void StartOnX(const std::string& busAddress = CON_NoBus) { StartOnX(Preferences(), busAddress); }
+  void StartOnX(const TNodePreferences& prefs, const std::string& busAddress = CON_NoBus) {
     const std::string why = X.Start(WindowManager());
     if (!why.empty()) {
       Skipped = why;
@@ -35,7 +36,7 @@ class DeskTest : public NodeTest, public ::testing::WithParamInterface<bool> {
     Node.SetEnvironment("QT_QPA_PLATFORM", "xcb");
     Node.SetEnvironment("DBUS_SESSION_BUS_ADDRESS", busAddress);
     Node.SetEnvironment("DBUS_SYSTEM_BUS_ADDRESS", busAddress);
-    ASSERT_NO_FATAL_FAILURE(StartAnnouncingNode(Preferences()));
+    ASSERT_NO_FATAL_FAILURE(StartAnnouncingNode(prefs));
     const auto window = X.WaitForNodeWindow(CON_StartTimeout);
     ASSERT_TRUE(window) << "the node's window did not show";
     Window = *window;
@@ -149,6 +150,30 @@ TEST_P(DeskTest, TheWindowHasTheProgramsIconAndName) {
   // _NET_WM_ICON: width, height and the pixels, for each size; 16 x 16 and more.
   EXPECT_GT(X.PropertyLength(Window, "_NET_WM_ICON"), 2u + 16u * 16u);
   EXPECT_EQ(X.TextProperty(Window, "WM_NAME"), "Lumaren");
+}
+
+TEST_P(DeskTest, TheKioskOptionsCoverTheMonitorAndKeepItThere) {
+  TNodePreferences prefs = Preferences();
+  prefs.FullScreen = true;
+  prefs.StayOnTop = true;
+  prefs.HidePointer = true;
+  ASSERT_NO_FATAL_FAILURE(StartOnX(prefs));
+  SKIP_WITHOUT_X();
+  EXPECT_EQ(X.Geometry(Window), QRect(0, 0, 1280, 800));
+  if (WindowManager()) {
+    const std::string states = X.AtomNames(Window, "_NET_WM_STATE");
+    EXPECT_NE(states.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << states;
+    EXPECT_NE(states.find("_NET_WM_STATE_ABOVE"), std::string::npos) << states;
+  }
+  // A drag or a double click leaves it covering the monitor.
+  Drag(QPoint(640, 400), {10, 10}, 3, 30);
+  DoubleClickAt(QPoint(640, 400));
+  EXPECT_EQ(X.Geometry(Window), QRect(0, 0, 1280, 800));
+  ASSERT_EQ(ShutDown(), 0);
+  // Full screen is no placement: the stored one is the window's own size.
+  const std::string preferences = ReadFile(Node.PreferencesFile());
+  EXPECT_EQ(preferences.find("Width=\"1280\""), std::string::npos) << preferences;
+  EXPECT_NE(preferences.find("<FullScreen>-1</FullScreen>"), std::string::npos) << preferences;
 }
 
 TEST_P(DeskTest, TheMenuKeyAndShiftF10OpenThePopupMenuEveryTime) {

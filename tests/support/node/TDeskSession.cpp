@@ -262,6 +262,29 @@ std::string TXServer::TextProperty(unsigned long window, const char* name) {
   return text;
 }
 
+std::string TXServer::AtomNames(unsigned long window, const char* name) {
+  Display* display = Connection();
+  XSync(display, False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, XA_ATOM, &type, &format,
+                         &items, &after, &data) != Success)
+    return {};
+  std::string names;
+  const auto* atoms = reinterpret_cast<const Atom*>(data);
+  for (unsigned long i = 0; data && format == 32 && i < items; ++i) {
+    if (char* atomName = XGetAtomName(display, atoms[i])) {
+      names += (names.empty() ? "" : " ") + std::string(atomName);
+      XFree(atomName);
+    }
+  }
+  if (data) XFree(data);
+  return names;
+}
+
 unsigned long TXServer::PropertyLength(unsigned long window, const char* name) {
   Display* display = Connection();
   Atom type = 0;

@@ -70,6 +70,8 @@ class TXServer {
   QRect FrameGeometry(unsigned long window);
   // A property of type UTF8_STRING or STRING, as text.
   std::string TextProperty(unsigned long window, const char* name);
+  // The names of the atoms a property of type ATOM holds, space-separated.
+  std::string AtomNames(unsigned long window, const char* name);
   // How many items a property holds (0 when it is not set).
   unsigned long PropertyLength(unsigned long window, const char* name);
   // Whether a popup (a mapped override-redirect window) shows.

@@ -116,6 +116,9 @@ void TNodeProcess::WritePreferences(const TNodePreferences& prefs) {
   font.append_attribute("Name") = "Courier New";
   font.append_attribute("FontColour") = prefs.FontColour.c_str();
   font.append_attribute("BGColour") = prefs.BgColour.c_str();
+  if (prefs.FullScreen) options.append_child("FullScreen").text() = -1;
+  if (prefs.StayOnTop) options.append_child("StayOnTop").text() = -1;
+  if (prefs.HidePointer) options.append_child("HidePointer").text() = -1;
   fs::create_directories(PreferencesFile().parent_path());
   if (!doc.save_file(PreferencesFile().c_str())) throw std::runtime_error("cannot write the preferences");
 }

@@ -28,6 +28,10 @@ struct TNodePreferences {
   int HeartbeatInterval = 1000;
   std::string FontColour = "FFFFFF";  // RRGGBB, as the file writes colours
   std::string BgColour = "000000";
+  // The kiosk options, written only when on.
+  bool FullScreen = false;
+  bool StayOnTop = false;
+  bool HidePointer = false;
 };
 
 // One entry of the session log: "stamp | Severity | Title | text".
