@@ -300,7 +300,11 @@ void TfmSettings::ShowSettings() {
   cbFullScreen->setChecked(Prefs->FullScreen);
   cbStayOnTop->setChecked(Prefs->StayOnTop);
   cbHidePointer->setChecked(Prefs->HidePointer);
-  edListening->setText(QString::fromStdString(ListeningText()));
+  // The port leads; the hint holds every address when they do not fit.
+  const QString listening = QString::fromStdString(ListeningText());
+  edListening->setText(listening);
+  edListening->setCursorPosition(0);
+  edListening->setToolTip(listening);
   UpdateHints();
 }
 
