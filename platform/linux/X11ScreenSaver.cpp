@@ -10,9 +10,10 @@ namespace lumaren::platform {
 
 namespace {
 
-// Without this, Xlib ends the whole program when the server goes away under
+// Without these, Xlib ends the whole program when the server goes away under
 // a call; the program must close in order instead. The call then fails.
 void KeepRunningAfterIOError(Display* /*display*/, void* /*data*/) {}
+int IgnoreIOError(Display* /*display*/) { return 0; }
 
 // A server that has gone away has closed our socket: nothing more is sent to
 // it, so Xlib meets no error at all.
@@ -74,8 +75,14 @@ void TX11ScreenSaver::Release() {
   if (!ServerGone(display)) {
     XScreenSaverSuspend(display, False);
     XFlush(display);
+    XCloseDisplay(display);
+    return;
   }
+  // The server went away, and the suspension with it. Closing still says
+  // goodbye to the server, which fails; only the memory is to be freed.
+  const XIOErrorHandler previous = XSetIOErrorHandler(IgnoreIOError);
   XCloseDisplay(display);
+  XSetIOErrorHandler(previous);
 }
 
 }  // namespace lumaren::platform

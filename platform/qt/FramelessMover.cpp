@@ -1,6 +1,8 @@
 #include "platform/qt/FramelessMover.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -10,6 +12,10 @@ namespace {
 
 // A maximised or full-screen window is not resized from its edges, and a
 // window of fixed size never.
+// A Wayland compositor lets no client place its own window: there the
+// compositor is asked to move and resize it.
+bool CompositorPlacesWindows() { return QGuiApplication::platformName().startsWith(QStringLiteral("wayland")); }
+
 bool CanResize(const QWidget& window) {
   if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return false;
   return window.minimumSize() != window.maximumSize();
@@ -99,6 +105,9 @@ void TFramelessMover::Press(QPoint localPos, QPoint globalPos) {
   FStartPosition = FWindow->pos();
   FEdge = EdgeAt(localPos);
   FDrag = FEdge == THitTestResult::htNone ? TDrag::dPendingMove : TDrag::dResize;
+  if (FDrag == TDrag::dResize && CompositorPlacesWindows() && FWindow->windowHandle() &&
+      FWindow->windowHandle()->startSystemResize(HitTestEdges(FEdge)))
+    FDrag = TDrag::dNone;
 }
 
 // The window follows the pointer from its first step: the spot that was
@@ -111,6 +120,10 @@ void TFramelessMover::Move(QPoint globalPos) {
     // A press without a move (a click, a double click) leaves the window.
     if (delta.isNull()) return;
     FDrag = TDrag::dMove;
+    if (CompositorPlacesWindows() && FWindow->windowHandle() && FWindow->windowHandle()->startSystemMove()) {
+      FDrag = TDrag::dNone;
+      return;
+    }
   }
   if (FDrag == TDrag::dMove) {
     // A maximised window stays where it is.

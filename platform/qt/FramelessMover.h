@@ -3,7 +3,8 @@
 // window as an event filter: a left press in the band along an edge resizes
 // the window, a drag anywhere else moves it. The filter moves and resizes the
 // window itself, with or without a window manager, so the spot grabbed stays
-// under the pointer. Over the bands the cursor shows the edge. Every event
+// under the pointer (on Wayland, where no client may place its window, the
+// compositor is asked to). Over the bands the cursor shows the edge. Every event
 // still reaches the window, so its double click and context menu work as
 // before.
 

@@ -134,8 +134,11 @@ int THelperProcess::CountLines(const std::string& text) {
 
 bool HaveProgram(const std::string& name) { return !QStandardPaths::findExecutable(Q(name)).isEmpty(); }
 
-TXServer::~TXServer() {
+TXServer::~TXServer() { Stop(); }
+
+void TXServer::Stop() {
   if (FDisplay) XCloseDisplay(FDisplay);
+  FDisplay = nullptr;
   if (FWindowManager) EndProcess(*FWindowManager);
   if (FXvfb) EndProcess(*FXvfb);
 }

@@ -58,6 +58,9 @@ class TXServer {
   // why it could not, or an empty string.
   std::string Start(bool windowManager);
   const std::string& Name() const { return FName; }  // ":NN"
+  // Ends the X server (and the window manager), as a crash or a shut-down
+  // of the display would.
+  void Stop();
 
   // The node's top-level window once it is mapped, by its class.
   std::optional<unsigned long> WaitForNodeWindow(std::chrono::milliseconds timeout);
