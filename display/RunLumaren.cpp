@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
-#include <optional>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 

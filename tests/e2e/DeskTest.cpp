@@ -63,6 +63,17 @@ class DeskTest : public NodeTest, public ::testing::WithParamInterface<bool> {
     X.Settle(std::chrono::milliseconds(600));
   }
 
+  // The window's geometry once it is `expected`, or as it stands after a
+  // few seconds: the node and the window manager answer in their own time.
+  QRect GeometryOnceIt(const QRect& expected) {
+    QRect geometry = X.Geometry(Window);
+    for (int i = 0; i < 60 && geometry != expected; ++i) {
+      X.Settle(std::chrono::milliseconds(50));
+      geometry = X.Geometry(Window);
+    }
+    return geometry;
+  }
+
   void DoubleClickAt(QPoint at) {
     ASSERT_TRUE(X.Xdotool({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "sleep", "0.2", "click",
                            "--repeat", "2", "--delay", "80", "1"}));
@@ -103,9 +114,7 @@ TEST_P(DeskTest, DraggingKeepsTheGrabbedSpotUnderThePointer) {
     const QRect before = X.Geometry(Window);
     Drag(before.center(), c.step, c.steps, c.pauseMs);
     const QPoint pointerDelta = QPoint(1, 0) + c.step * c.steps;
-    const QRect after = X.Geometry(Window);
-    EXPECT_EQ(after.topLeft() - before.topLeft(), pointerDelta);
-    EXPECT_EQ(after.size(), before.size());
+    EXPECT_EQ(GeometryOnceIt(before.translated(pointerDelta)), before.translated(pointerDelta));
   }
 }
 
@@ -115,17 +124,13 @@ TEST_P(DeskTest, ResizingKeepsTheGrabbedEdgeUnderThePointer) {
   const QRect before = X.Geometry(Window);
   // 3 px inside the right edge, 80 px (and the first 1 px) to the right.
   Drag(QPoint(before.right() - 3, before.center().y()), {8, 0}, 10, 30);
-  QRect after = X.Geometry(Window);
-  EXPECT_EQ(after.topLeft(), before.topLeft());
-  EXPECT_EQ(after.width(), before.width() + 81) << before.width() << " at " << before.x();
-  EXPECT_EQ(after.height(), before.height());
-  // 3 px inside the bottom edge, up by 40: the top stays.
-  const QRect wider = after;
+  const QRect wider = before.adjusted(0, 0, 81, 0);
+  EXPECT_EQ(GeometryOnceIt(wider), wider);
+  // 3 px inside the bottom edge, up by 40: the top stays, and the bottom
+  // edge alone takes no notice of the 1 px step right.
   Drag(QPoint(wider.center().x(), wider.bottom() - 3), {0, -4}, 10, 30);
-  after = X.Geometry(Window);
-  EXPECT_EQ(after.topLeft(), wider.topLeft());
-  EXPECT_EQ(after.width(), wider.width());  // the bottom edge alone: the 1 px step right changes nothing
-  EXPECT_EQ(after.height(), wider.height() - 40);
+  const QRect lower = wider.adjusted(0, 0, 0, -40);
+  EXPECT_EQ(GeometryOnceIt(lower), lower);
 }
 
 TEST_P(DeskTest, DoubleClickMaximisesToTheMonitorAndRestores) {
@@ -133,12 +138,12 @@ TEST_P(DeskTest, DoubleClickMaximisesToTheMonitorAndRestores) {
   SKIP_WITHOUT_X();
   const QRect normal = X.Geometry(Window);
   DoubleClickAt(normal.topLeft() + QPoint(60, 60));
-  EXPECT_EQ(X.Geometry(Window), QRect(0, 0, 1280, 800));
+  EXPECT_EQ(GeometryOnceIt(QRect(0, 0, 1280, 800)), QRect(0, 0, 1280, 800));
   DoubleClickAt(QPoint(300, 300));
-  EXPECT_EQ(X.Geometry(Window), normal);
+  EXPECT_EQ(GeometryOnceIt(normal), normal);
   // Dragging works again after the round trip.
   Drag(normal.center(), {10, 10}, 3, 30);
-  EXPECT_EQ(X.Geometry(Window).topLeft() - normal.topLeft(), QPoint(31, 30));
+  EXPECT_EQ(GeometryOnceIt(normal.translated(31, 30)), normal.translated(31, 30));
   ASSERT_EQ(ShutDown(), 0);
   const std::string preferences = ReadFile(Node.PreferencesFile());
   EXPECT_NE(preferences.find("Maximised=\"0\""), std::string::npos) << preferences;
@@ -159,7 +164,7 @@ TEST_P(DeskTest, TheKioskOptionsCoverTheMonitorAndKeepItThere) {
   prefs.HidePointer = true;
   ASSERT_NO_FATAL_FAILURE(StartOnX(prefs));
   SKIP_WITHOUT_X();
-  EXPECT_EQ(X.Geometry(Window), QRect(0, 0, 1280, 800));
+  EXPECT_EQ(GeometryOnceIt(QRect(0, 0, 1280, 800)), QRect(0, 0, 1280, 800));
   if (WindowManager()) {
     const std::string states = X.AtomNames(Window, "_NET_WM_STATE");
     EXPECT_NE(states.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << states;
@@ -225,12 +230,18 @@ TEST_P(DeskTest, TheDialogsOpenCentredInsideTheScreenWithTheirOwnTitles) {
     ASSERT_TRUE(X.Xdotool(keys));
     const auto dialog = X.WaitForTitledWindow(c.title, CON_EventTimeout);
     ASSERT_TRUE(dialog) << "no window titled exactly " << c.title;
-    // Placed once the window manager has framed it.
-    X.Settle(std::chrono::milliseconds(600));
     EXPECT_EQ(X.TextProperty(*dialog, "WM_NAME"), c.title);
-    const QRect frame = X.FrameGeometry(*dialog);
+    // Placed again once the window manager has framed it.
     const QRect main = X.FrameGeometry(Window);
     const QRect screen(0, 0, 1280, 800);
+    const auto placed = [&](const QRect& frame) {
+      return screen.contains(frame) && (frame.center() - main.center()).manhattanLength() <= 2;
+    };
+    QRect frame = X.FrameGeometry(*dialog);
+    for (int i = 0; i < 60 && !placed(frame); ++i) {
+      X.Settle(std::chrono::milliseconds(50));
+      frame = X.FrameGeometry(*dialog);
+    }
     EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                         << frame.height();
     if (screen.contains(QRect(main.center() - QPoint(frame.width() / 2, frame.height() / 2), frame.size()))) {
