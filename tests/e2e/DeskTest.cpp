@@ -133,7 +133,7 @@ TEST_P(DeskTest, ResizingKeepsTheGrabbedEdgeUnderThePointer) {
   EXPECT_EQ(GeometryOnceIt(lower), lower);
 }
 
-TEST_P(DeskTest, DoubleClickMaximisesToTheMonitorAndRestores) {
+TEST_P(DeskTest, DoubleClickAndWindowStateMaximiseToTheMonitorAndRestore) {
   ASSERT_NO_FATAL_FAILURE(StartOnX());
   SKIP_WITHOUT_X();
   const QRect normal = X.Geometry(Window);
@@ -141,7 +141,12 @@ TEST_P(DeskTest, DoubleClickMaximisesToTheMonitorAndRestores) {
   EXPECT_EQ(GeometryOnceIt(QRect(0, 0, 1280, 800)), QRect(0, 0, 1280, 800));
   DoubleClickAt(QPoint(300, 300));
   EXPECT_EQ(GeometryOnceIt(normal), normal);
-  // Dragging works again after the round trip.
+  // A controller's window state does the same.
+  ASSERT_TRUE(Controller.SendToNode(MessageXml(CON_ParamsSet, R"(<Window State="2"/>)")));
+  EXPECT_EQ(GeometryOnceIt(QRect(0, 0, 1280, 800)), QRect(0, 0, 1280, 800));
+  ASSERT_TRUE(Controller.SendToNode(MessageXml(CON_ParamsSet, R"(<Window State="0"/>)")));
+  EXPECT_EQ(GeometryOnceIt(normal), normal);
+  // Dragging works again after the round trips.
   Drag(normal.center(), {10, 10}, 3, 30);
   EXPECT_EQ(GeometryOnceIt(normal.translated(31, 30)), normal.translated(31, 30));
   ASSERT_EQ(ShutDown(), 0);
