@@ -46,6 +46,7 @@ TDisplayNode::TDisplayNode(TDisplayView& view, const std::string& configHome,
   FLocalNode->SetDeviceType(TDeviceType::dtDisplay);
   FLocalNode->AppName = ProductName();
   FLocalNode->AppVersion = ProductVersion();
+  if (NetworkAdapterList) FLocalNode->Copies = std::make_unique<TAnnouncementCopies>(NetworkAdapterList->Source());
   if (!lastMessage) lastMessage = std::make_unique<TLastMessageFile>();
   FDispatcher = std::make_unique<TMessageDispatcher>(*this, std::move(lastMessage));
   if (UDPServer) UDPServer->SetOnRead([this](const platform::TUDPDatagram& datagram) { UDPRead(datagram); });

@@ -14,6 +14,7 @@ struct TAdapterInfo {
   std::string Name;         // the platform's adapter name, e.g. "lan0"
   std::string Description;  // for people, e.g. "Ethernet lan0", "Wireless wlan0"
   std::string IPv4;         // first IPv4 address, dotted; empty when it has none
+  std::string IPv4Mask;     // that address's network mask, dotted; empty when unknown
   std::vector<std::uint8_t> HardwareAddress;  // at most 8 bytes; empty when it has none
   bool IsLoopback = false;
   bool IsUp = false;

@@ -17,6 +17,13 @@
 #include "display/uRegion.h"
 #include "protocol/uXMLHelpers.h"
 
+#ifdef _WIN32
+// windows.h names DrawText as a macro for DrawTextW; it comes first here and
+// loses that macro, so TTextCanvas::DrawText is one name in every file.
+#include <windows.h>
+#undef DrawText
+#endif
+
 namespace lumaren::platform {
 
 enum class TTextAlign { taLeft, taCentre, taRight };

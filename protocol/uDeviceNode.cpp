@@ -59,9 +59,17 @@ std::string TLocalDeviceNode::BuildAnnouncement() {
 void TLocalDeviceNode::Announce(std::int32_t APort) {
   if (!UDPServer) throw std::logic_error("announcement without the UDP server (DeviceNodeModuleStart not run)");
   const std::string text = BuildAnnouncement();
+  bool broadcastFailed = false;
   try {
     UDPServer->Broadcast(text, APort);
   } catch (...) {
+    broadcastFailed = true;
+  }
+  const int copies = Copies ? Copies->Send(*UDPServer, text, APort) : 0;
+  // A copy that left shows the socket works and only 255.255.255.255 has
+  // no way out (no default route): a new port would change nothing but make
+  // every controller see a new node at each heartbeat.
+  if (broadcastFailed && copies == 0) {
     // Whatever went wrong with the socket, a fresh one on a port the system
     // chooses lets the next heartbeat through. Not reported: the heartbeat
     // would repeat the entry every second.

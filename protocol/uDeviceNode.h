@@ -12,6 +12,7 @@
 
 #include "platform/ThreadTimer.h"
 #include "platform/UDPServer.h"
+#include "protocol/uAnnouncementCopies.h"
 
 namespace lumaren {
 
@@ -104,12 +105,16 @@ class TDeviceNode {
 // The display's own node.
 class TLocalDeviceNode : public TDeviceNode {
  public:
+  // Copies of each announcement for the node's other networks; none when empty.
+  std::unique_ptr<TAnnouncementCopies> Copies;
+
   // Broadcasts one announcement through UDPServer to 255.255.255.255 at
-  // APort; it leaves from the listening socket, so its source port tells
-  // controllers where to send. A failed send (a port outside 0..65535
-  // included) restarts UDPServer without bindings on a port the system
-  // chooses and is not reported; an error while restarting reaches the
-  // caller. std::logic_error when the module is not started.
+  // APort, then sends its copies; all leave from the listening socket, so
+  // their source port tells controllers where to send. When the broadcast
+  // fails (a port outside 0..65535 included) and no copy left either,
+  // UDPServer is restarted without bindings on a port the system chooses;
+  // that is not reported, and an error while restarting reaches the caller.
+  // std::logic_error when the module is not started.
   void Announce(std::int32_t APort);
 
   // The announcement's text, as Announce sends it. Clears Refresh: a set

@@ -74,6 +74,9 @@ class TNetworkAdapterList {
   // it (after a failed enumeration: no local host entry, and AdapterList
   // keeps its previous lines).
   void Update();
+  // Where Update reads the adapters from; the announcement copies read it
+  // too, as adapters come and go.
+  const platform::TAdapterSource& Source() const { return FSource; }
   // Clears this list and appends a copy of every entry of Source, in order;
   // AdapterList is not copied.
   void Assign(const TNetworkAdapterList& Source);

@@ -77,6 +77,9 @@ int TRemoteDeviceNodeList::ActiveNodeCount() const {
 }
 
 void TRemoteDeviceNodeList::RemoveOfflineNodes() {
+  for (const auto& node : FItems) {
+    if (!node->Online) FLastHeard.erase(node.get());
+  }
   FItems.erase(std::remove_if(FItems.begin(), FItems.end(), [](const auto& node) { return !node->Online; }),
                FItems.end());
   RebuildIndex();
@@ -152,6 +155,14 @@ void TRemoteDeviceNodeList::HandleAnnouncement(const platform::TUDPDatagram& dat
     event = TNodeEvent::neNew;
   } else {
     TRemoteDeviceNode& node = *FItems[static_cast<std::size_t>(index)];
+    const TLastHeard& last = FLastHeard[&node];
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(now > last.At ? now - last.At
+                                                                                           : last.At - now);
+    if (last.Data == datagram.Data && since.count() <= CON_AnnouncementCopyWindow) {
+      // The node's fields hold this very announcement already.
+      node.LastSeen = now;
+      return;
+    }
     node.LastSeen = now;
     node.Refresh = refresh;
     if (!node.Online) {
@@ -163,6 +174,7 @@ void TRemoteDeviceNodeList::HandleAnnouncement(const platform::TUDPDatagram& dat
   }
 
   TRemoteDeviceNode& node = *FItems[static_cast<std::size_t>(index)];
+  FLastHeard[&node] = TLastHeard{datagram.Data, now};
   // A part the announcement leaves out leaves the node as it was.
   if (const auto& device = announcement->Device) {
     node.SetDeviceType(device->Type);

@@ -35,6 +35,13 @@ inline constexpr int CON_NodeExpiryInterval = 100;
 inline constexpr int CON_NodeTimeoutMin = 1000;
 inline constexpr int CON_NodeTimeoutMax = 60000;
 
+// A node sends each announcement to 255.255.255.255 and a copy to the
+// broadcast address of each of its networks, back to back, so one controller
+// may hear it twice. The same datagram from the same node within this time
+// is such a copy: it moves LastSeen and fires nothing. Far below the node
+// timeout, so a node coming back online is never taken for a copy.
+inline constexpr int CON_AnnouncementCopyWindow = 250;  // ms
+
 // A node as a controller knows it. Its identity is the pair IPAddress and
 // NodePort: the source address and port of its announcements.
 class TRemoteDeviceNode : public TDeviceNode {
@@ -155,6 +162,12 @@ class TRemoteDeviceNodeList {
   // Address and port to position: an announcement finds its node without a
   // walk over the list, however many nodes there are.
   std::unordered_map<TNodeKey, int, TNodeKeyHash> FIndex;
+  // Each node's last datagram that was not a copy, and when it came.
+  struct TLastHeard {
+    std::string Data;
+    TDateTime At;
+  };
+  std::unordered_map<const TRemoteDeviceNode*, TLastHeard> FLastHeard;
 };
 
 // The controller's list. Made by DeviceNodeModuleStart before UDPServer and

@@ -2,7 +2,7 @@
 # Installs what Lumaren needs to build and run, from Debian's packages.
 # Quick when everything is there: it asks dpkg first and runs apt-get only
 # for what is missing.
-#   install-deps.sh [--tests | --windows | --fuzz]
+#   install-deps.sh [--tests | --windows-build | --windows | --fuzz]
 set -euo pipefail
 
 # libx11-dev, libxss-dev, libxext-dev: the display check and, for keep-awake
@@ -16,14 +16,22 @@ if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libgmock-dev iproute2 util-linux unzip
              xvfb openbox xdotool dbus-daemon desktop-file-utils man-db)
 fi
-if [ "${1:-}" = "--windows" ]; then
-  # The Windows suite: the cross compiler, the mingw zlib, GoogleTest's
-  # sources, apt's source tools for pugixml and libzip, and 32-bit Wine.
-  packages=(cmake make ccache g++-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev
-            googletest dpkg-dev iproute2 util-linux wine wine32:i386 fonts-wine)
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    [ "$(id -u)" = 0 ] || { echo "Need root to add the i386 architecture for Wine" >&2; exit 1; }
-    dpkg --add-architecture i386
+if [ "${1:-}" = "--windows-build" ] || [ "${1:-}" = "--windows" ]; then
+  # The Windows program: the cross compiler, the mingw zlib, GoogleTest's
+  # sources and apt's source tools for pugixml and libzip (scripts/win-deps.sh).
+  windows=(cmake make ccache g++-mingw-w64-i686-posix binutils-mingw-w64-i686 libz-mingw-w64-dev
+           googletest dpkg-dev)
+  if [ "$1" = "--windows-build" ]; then
+    packages=("${windows[@]}")
+  else
+    # The Windows suite besides: 32-bit Wine, the namespace's tools, and for
+    # the end-to-end test an X server, screenshots and the Linux lumaren-ctl
+    # (the Linux packages above).
+    packages+=("${windows[@]}" iproute2 util-linux wine wine32:i386 fonts-wine xvfb xdotool imagemagick)
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      [ "$(id -u)" = 0 ] || { echo "Need root to add the i386 architecture for Wine" >&2; exit 1; }
+      dpkg --add-architecture i386
+    fi
   fi
 fi
 if [ "${1:-}" = "--fuzz" ]; then

@@ -30,6 +30,17 @@ if [ ! -f "$stamp" ]; then
     "${reg[@]}" "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\$key" \
       /v AppData /d "$profile\\AppData\\Roaming" /f >/dev/null
   done
+  # The faces the program names, as Windows has them: without replacements
+  # every face silently becomes Liberation Sans; Tahoma and MS Shell Dlg
+  # (the dialogs' fonts) come from Wine's own fonts, which Wine does not
+  # look for outside the prefix.
+  for face in 'Arial=Liberation Sans' 'Courier New=Liberation Mono' 'Times New Roman=Liberation Serif'; do
+    "${reg[@]}" 'HKCU\Software\Wine\Fonts\Replacements' /v "${face%%=*}" /d "${face#*=}" /f >/dev/null
+  done
+  mkdir -p "$wine_dir/prefix/drive_c/windows/Fonts"
+  for font in /usr/share/wine/fonts/*; do
+    [ -e "$font" ] && ln -sf "$font" "$wine_dir/prefix/drive_c/windows/Fonts/"
+  done
   "${run[@]}" wineserver -w
   touch "$stamp"
 fi

@@ -24,17 +24,28 @@ lumaren_windows_test_suite(unit_tests
 # platform/win/ against the real system, in the program's identity.
 file(GLOB WIN_PLATFORM_SOURCES CONFIGURE_DEPENDS win/*.cpp)
 lumaren_windows_test_suite(win_platform_tests
-  SOURCES ${WIN_PLATFORM_SOURCES} $<TARGET_OBJECTS:lumaren_resources>
-  LIBRARIES lumaren_test_support lumaren_platform GTest::gtest_main)
+  SOURCES ${WIN_PLATFORM_SOURCES} $<TARGET_OBJECTS:lumaren_resources> ${CMAKE_SOURCE_DIR}/config/win/Dialogs.rc
+  LIBRARIES lumaren_test_support lumaren_ui GTest::gtest_main)
 target_compile_definitions(win_platform_tests PRIVATE
   LUMAREN_TEST_COMPANY_NAME="${LUMAREN_COMPANY_NAME}"
   LUMAREN_TEST_PRODUCT_NAME="${LUMAREN_PRODUCT_NAME}"
   LUMAREN_TEST_FILE_VERSION="${LUMAREN_FILE_VERSION}"
   LUMAREN_TEST_PRODUCT_VERSION="${LUMAREN_PRODUCT_VERSION}")
 
-# What the Windows suite builds: every test executable, nothing else.
-set(LUMAREN_WINDOWS_TEST_EXECUTABLES unit_tests win_platform_tests)
+# What the Windows suite builds: every test executable and the program.
+set(LUMAREN_WINDOWS_TEST_EXECUTABLES unit_tests win_platform_tests lumaren)
 add_custom_target(windows_tests DEPENDS ${LUMAREN_WINDOWS_TEST_EXECUTABLES})
+
+# Lumaren.exe end to end: under Wine in a fresh prefix on an X server of its
+# own, driven over UDP by the Linux lumaren-ctl (LUMAREN_HOST_CTL, built by
+# scripts/test-windows.sh), inside the suite's network namespace.
+set(LUMAREN_HOST_CTL "" CACHE FILEPATH "The Linux lumaren-ctl that drives Lumaren.exe in the end-to-end test")
+if(LUMAREN_HOST_CTL)
+  add_test(NAME e2e.wine_lumaren_exe
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win/e2e/wine-e2e.sh $<TARGET_FILE:lumaren> ${LUMAREN_HOST_CTL}
+                   ${CMAKE_BINARY_DIR}/e2e)
+  set_tests_properties(e2e.wine_lumaren_exe PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
+endif()
 
 # Every test executable imports only what a Windows from Vista has; the
 # check itself runs here on Linux, not under Wine, which would load DLLs a

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/VersionInfo.h"
+#include "platform/linux/LinuxAdapterSource.h"
 #include "platform/linux/SignalCloser.h"
 #include "platform/qt/QtThreadTimer.h"
 #include "platform/qt/QtUDPServer.h"
@@ -75,7 +76,7 @@ int main(int argc, char* argv[]) {
     }
 
     ctl::TCtlSession session(options, std::cout, std::cerr, platform::QtThreadTimerFactory(),
-                             [] { QCoreApplication::exit(0); });
+                             [] { QCoreApplication::exit(0); }, SystemNow, platform::GetLinuxAdapters);
     // The session's own stop, on the main thread: a discovery prints what it
     // found so far, a command that found no nodes yet says so. The exit code
     // is the session's.

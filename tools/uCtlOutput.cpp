@@ -135,8 +135,14 @@ std::string NodeJson(const TRemoteDeviceNode& node, const char* event) {
 }
 
 std::string NodeTable(const TRemoteDeviceNodeList& list) {
+  std::vector<int> all(static_cast<std::size_t>(list.Count()));
+  for (int i = 0; i < list.Count(); ++i) all[static_cast<std::size_t>(i)] = i;
+  return NodeTable(list, all);
+}
+
+std::string NodeTable(const TRemoteDeviceNodeList& list, const std::vector<int>& indices) {
   std::vector<std::array<std::string, 6>> rows{{"NAME", "GROUP", "ADDRESS", "APPLICATION", "VERSION", "ONLINE"}};
-  for (int i = 0; i < list.Count(); ++i) {
+  for (const int i : indices) {
     const TRemoteDeviceNode& node = list.Items(i);
     rows.push_back({PrintableText(node.NodeName), std::to_string(node.Group), Endpoint(node.IPAddress, node.NodePort),
                     PrintableText(node.AppName), PrintableText(node.AppVersion), node.Online ? "yes" : "no"});

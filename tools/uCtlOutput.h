@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "protocol/uDeviceNode.h"
 
@@ -32,6 +33,8 @@ std::string NodeJson(const TRemoteDeviceNode& node, const char* event = nullptr)
 // A table of every node in list order: NAME GROUP ADDRESS APPLICATION
 // VERSION ONLINE, columns as wide as their widest entry, one line each.
 std::string NodeTable(const TRemoteDeviceNodeList& list);
+// The same for the nodes at these indices, in their order.
+std::string NodeTable(const TRemoteDeviceNodeList& list, const std::vector<int>& indices);
 
 // "12:04:05 new     Lobby (group 3) at 10.77.0.2:50123, Lumaren 1.0.4.0",
 // the time in local time.

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "protocol/uNodeCommands.h"
+#include "tools/uCtlNodes.h"
 #include "tools/uCtlOutput.h"
 
 namespace lumaren::ctl {
@@ -25,13 +26,27 @@ std::string CommandObject(TCtlCommand command) {
 }  // namespace
 
 TCtlSession::TCtlSession(TCtlOptions options, std::ostream& out, std::ostream& err,
-                         platform::TThreadTimerFactory timerFactory, std::function<void()> quit, TNowFunction now)
+                         platform::TThreadTimerFactory timerFactory, std::function<void()> quit, TNowFunction now,
+                         platform::TAdapterSource adapters)
     : FOptions(std::move(options)),
       FOut(out),
       FErr(err),
       FTimerFactory(std::move(timerFactory)),
       FQuit(std::move(quit)),
-      FNow(now ? std::move(now) : TNowFunction(SystemNow)) {}
+      FNow(now ? std::move(now) : TNowFunction(SystemNow)),
+      FAdapters(std::move(adapters)) {}
+
+std::set<std::string> TCtlSession::LocalAddresses() const {
+  if (!FAdapters) return {};
+  try {
+    return ctl::LocalAddresses(FAdapters());
+  } catch (const std::exception&) {
+    // Without them only loopback addresses are known as this machine's.
+    return {};
+  }
+}
+
+std::vector<int> TCtlSession::DistinctNodes() const { return ctl::DistinctNodes(*RemoteNodeList, LocalAddresses()); }
 
 TCtlSession::~TCtlSession() {
   if (RemoteNodeList) {
@@ -134,7 +149,7 @@ bool TCtlSession::Listen() {
 void TCtlSession::OnNodeEvent(int index, TNodeEvent event) {
   if (FFinished) return;
   if (FOptions.Command == TCtlCommand::Discover) {
-    if (!FOptions.Watch) return;
+    if (!FOptions.Watch || !FirstOfItsNode(*RemoteNodeList, index, LocalAddresses())) return;
     const TRemoteDeviceNode& node = RemoteNodeList->Items(index);
     const std::string name = EventName(event);
     Line(FOut, FOptions.Json ? NodeJson(node, name.c_str()) : EventLine(node, event, FNow()));
@@ -193,10 +208,11 @@ void TCtlSession::PrintDiscovered() {
     Finish(CON_ExitFailed);
     return;
   }
+  const std::vector<int> nodes = DistinctNodes();
   if (FOptions.Json) {
-    for (int i = 0; i < list.Count(); ++i) Line(FOut, NodeJson(list.Items(i)));
+    for (const int i : nodes) Line(FOut, NodeJson(list.Items(i)));
   } else {
-    FOut << NodeTable(list) << std::flush;
+    FOut << NodeTable(list, nodes) << std::flush;
   }
   Finish(CON_ExitOK);
 }
@@ -212,7 +228,7 @@ void TCtlSession::RunOnFoundNodes() {
   std::vector<int> chosen;
   std::set<std::string> namesFound;
   std::set<int> groupsFound;
-  for (int i = 0; i < list.Count(); ++i) {
+  for (const int i : DistinctNodes()) {
     const TRemoteDeviceNode& node = list.Items(i);
     if (!node.Online) continue;
     const bool byName = names.count(node.NodeName) > 0;

@@ -8,8 +8,11 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "platform/AdapterSource.h"
 #include "platform/ThreadTimer.h"
 #include "protocol/uDeviceNode.h"
 #include "tools/uCtlOptions.h"
@@ -20,9 +23,11 @@ class TCtlSession {
  public:
   // Needs the protocol module started: it listens through RemoteNodeList
   // and sends through UDPServer. timerFactory makes the listening deadline;
-  // quit is called once, when the session has finished.
+  // quit is called once, when the session has finished. adapters tells this
+  // machine's own addresses, so that a node on this machine, heard on each
+  // of its networks, is listed and sent to once.
   TCtlSession(TCtlOptions options, std::ostream& out, std::ostream& err, platform::TThreadTimerFactory timerFactory,
-              std::function<void()> quit, TNowFunction now = SystemNow);
+              std::function<void()> quit, TNowFunction now = SystemNow, platform::TAdapterSource adapters = {});
   ~TCtlSession();
   TCtlSession(const TCtlSession&) = delete;
   TCtlSession& operator=(const TCtlSession&) = delete;
@@ -52,6 +57,8 @@ class TCtlSession {
   void Line(std::ostream& stream, const std::string& text);
   void Error(const std::string& text);
   void Finish(int exitCode);
+  std::set<std::string> LocalAddresses() const;
+  std::vector<int> DistinctNodes() const;
 
   TCtlOptions FOptions;
   std::ostream& FOut;
@@ -59,6 +66,7 @@ class TCtlSession {
   platform::TThreadTimerFactory FTimerFactory;
   std::function<void()> FQuit;
   TNowFunction FNow;
+  platform::TAdapterSource FAdapters;
   std::unique_ptr<platform::TThreadTimer> FDeadline;
   std::string FMessage;  // the command's datagram, built once for every node
   int FFailures = 0;

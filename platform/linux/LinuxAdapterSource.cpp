@@ -107,6 +107,12 @@ std::string Kind(const TQuerySocket& query, const std::string& name, unsigned fl
   }
 }
 
+std::string Dotted(const sockaddr* address) {
+  char text[INET_ADDRSTRLEN] = {};
+  const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(address);
+  return inet_ntop(AF_INET, &ipv4->sin_addr, text, sizeof text) ? text : "";
+}
+
 struct TCollected {
   TAdapterInfo Info;
   unsigned Flags = 0;
@@ -144,9 +150,10 @@ std::vector<TAdapterInfo> GetLinuxAdapters() {
       it->Info.HardwareAddress.assign(link->sll_addr, link->sll_addr + length);
       it->HardwareType = link->sll_hatype;
     } else if (entry->ifa_addr->sa_family == AF_INET && it->Info.IPv4.empty()) {
-      const auto* address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
-      char text[INET_ADDRSTRLEN] = {};
-      if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) it->Info.IPv4 = text;
+      it->Info.IPv4 = Dotted(entry->ifa_addr);
+      if (entry->ifa_netmask && entry->ifa_netmask->sa_family == AF_INET) {
+        it->Info.IPv4Mask = Dotted(entry->ifa_netmask);
+      }
     }
   }
 

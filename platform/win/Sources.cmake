@@ -28,8 +28,22 @@ target_sources(lumaren_platform PRIVATE
   win/WinUDPServer.cpp
   SingleInstance.h
   win/SingleInstance.cpp
+  FormWindow.h
+  win/WinFormWindow.h
+  win/WinFormWindow.cpp
+  TextCanvas.h
+  win/WinBitmap.h
+  win/WinBitmap.cpp
+  win/WinTextCanvas.h
+  win/WinTextCanvas.cpp
+  CrashReporter.h
+  win/CrashReporter.cpp
+  CrashReport.h
+  CrashReport.cpp
+  win/CrashReportWin.h
+  win/CrashReportWin.cpp
 )
-target_link_libraries(lumaren_platform PUBLIC shell32 user32 advapi32 version iphlpapi ws2_32)
+target_link_libraries(lumaren_platform PUBLIC shell32 user32 gdi32 comctl32 advapi32 version iphlpapi ws2_32)
 
 # The program file's identity and manifest, from the one place the identity
 # is written (the top-level project). Every executable that reads its own

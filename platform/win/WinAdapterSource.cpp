@@ -29,15 +29,27 @@ std::string SystemMessage(DWORD code) {
   return message;
 }
 
-std::string FirstIPv4(const IP_ADAPTER_ADDRESSES& adapter) {
+std::string Dotted(const in_addr& address) {
+  char text[INET_ADDRSTRLEN] = {};
+  return ::inet_ntop(AF_INET, const_cast<in_addr*>(&address), text, sizeof text) ? text : "";
+}
+
+// The first unicast IPv4 address and its on-link mask.
+void ReadFirstIPv4(const IP_ADAPTER_ADDRESSES& adapter, TAdapterInfo& info) {
   for (const IP_ADAPTER_UNICAST_ADDRESS* address = adapter.FirstUnicastAddress; address; address = address->Next) {
     const sockaddr* socket = address->Address.lpSockaddr;
     if (!socket || socket->sa_family != AF_INET) continue;
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(socket);
-    if (::inet_ntop(AF_INET, const_cast<in_addr*>(&ipv4->sin_addr), text, sizeof text)) return text;
+    info.IPv4 = Dotted(reinterpret_cast<const sockaddr_in*>(socket)->sin_addr);
+    // The prefix length is there from Vista on; built by hand, as
+    // ConvertLengthToIpv4Mask would, to keep the imports small.
+    const unsigned length = address->OnLinkPrefixLength;
+    if (length <= 32) {
+      in_addr mask{};
+      mask.s_addr = ::htonl(length == 0 ? 0u : 0xFFFFFFFFu << (32 - length));
+      info.IPv4Mask = Dotted(mask);
+    }
+    return;
   }
-  return {};
 }
 
 struct TFree {
@@ -64,7 +76,7 @@ std::vector<TAdapterInfo> GetWindowsAdapters() {
     TAdapterInfo info;
     info.Name = adapter->AdapterName ? adapter->AdapterName : "";
     info.Description = adapter->Description ? Narrow(adapter->Description) : "";
-    info.IPv4 = FirstIPv4(*adapter);
+    ReadFirstIPv4(*adapter, info);
     const ULONG length = adapter->PhysicalAddressLength > 8 ? 8 : adapter->PhysicalAddressLength;
     info.HardwareAddress.assign(adapter->PhysicalAddress, adapter->PhysicalAddress + length);
     info.IsLoopback = adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK;

@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -117,11 +118,15 @@ TEST_F(CtlWithDisplay, DiscoverSendRenameShutDown) {
   EXPECT_NE(found.Out.find("\"application\":\"Lumaren\",\"version\":\"1.0.4.0\",\"device\":\"Display\",\"online\":true}"),
             std::string::npos)
       << found.Out;
+  // It announces on loopback and on the namespace's adapters; on its own
+  // machine it is one node.
+  EXPECT_EQ(std::count(found.Out.begin(), found.Out.end(), '\n'), 1) << found.Out;
 
   // Text reaches it, as the program keeps the last message it applied.
   const TCtlResult sent = RunCtl({"send", "--to", Name, "--port", Port, "Gate|B12\\nboarding|10:45", "--style",
                                   "alternate", "--bg", "000080"});
   ASSERT_EQ(sent.ExitCode, 0) << sent.Err;
+  EXPECT_EQ(std::count(sent.Out.begin(), sent.Out.end(), '\n'), 1) << sent.Out;
   TReceivedMessage display;
   ASSERT_TRUE(LastMessage(TMessageType::mtDisplayData, display));
   TDisplayLineList content;

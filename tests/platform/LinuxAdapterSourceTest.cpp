@@ -28,6 +28,7 @@ TEST(LinuxAdapterSource, ReportsTheNamespacesVethAdapter) {
   const TAdapterInfo* lan0 = Find(adapters, "lan0");
   ASSERT_NE(lan0, nullptr) << "run the tests through scripts/netns.sh";
   EXPECT_EQ(lan0->IPv4, "10.77.0.2");
+  EXPECT_EQ(lan0->IPv4Mask, "255.255.255.0");
   EXPECT_EQ(lan0->HardwareAddress, (std::vector<std::uint8_t>{0x02, 0x00, 0x0A, 0x4D, 0x00, 0x02}));
   EXPECT_EQ(lan0->Description, "Virtual Ethernet lan0");
   EXPECT_FALSE(lan0->IsLoopback);
@@ -42,6 +43,7 @@ TEST(LinuxAdapterSource, LoopbackHasNoHardwareAddress) {
   EXPECT_TRUE(lo->IsLoopback);
   EXPECT_TRUE(lo->HardwareAddress.empty());
   EXPECT_EQ(lo->IPv4, "127.0.0.1");
+  EXPECT_EQ(lo->IPv4Mask, "255.0.0.0");
   EXPECT_EQ(lo->Description, "Loopback lo");
 }
 
@@ -76,6 +78,24 @@ TPrivateNamespace EnumerateInPrivateNamespace(const std::string& setup) {
   });
   worker.join();
   return result;
+}
+
+// The mask is the first address's, which tells that address's network.
+TEST(LinuxAdapterSource, TheMaskIsTheFirstAddresss) {
+  const auto result = EnumerateInPrivateNamespace(
+      "ip link add m0 type veth peer name m1"
+      " && ip addr add 10.1.0.1/30 dev m0"
+      " && ip addr add 10.9.0.1/16 dev m0"
+      " && ip link set m0 up");
+  if (!result.Made) GTEST_SKIP() << "cannot make a network namespace here";
+  ASSERT_TRUE(result.SetUp);
+  const TAdapterInfo* m0 = Find(result.Adapters, "m0");
+  ASSERT_NE(m0, nullptr);
+  EXPECT_EQ(m0->IPv4, "10.1.0.1");
+  EXPECT_EQ(m0->IPv4Mask, "255.255.255.252");
+  const TAdapterInfo* m1 = Find(result.Adapters, "m1");
+  ASSERT_NE(m1, nullptr);
+  EXPECT_EQ(m1->IPv4Mask, "");
 }
 
 TEST(LinuxAdapterSource, SeveralAddressesGiveOneEntryWithTheFirst) {

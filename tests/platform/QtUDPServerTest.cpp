@@ -170,6 +170,20 @@ TEST(QtUDPServer, BroadcastReachesADefaultPortServerFromTheListeningPort) {
   EXPECT_EQ(receiver.Received[0].PeerPort, senderPort);
 }
 
+// The announcement's copy for one network: sent to the network's broadcast
+// address (lan0's 10.77.0.0/24 here) from the socket that listens on every
+// address, it arrives from that socket's port.
+TEST(QtUDPServer, ASendToANetworksBroadcastAddressLeavesFromTheListeningPort) {
+  TListener receiver;
+  const int port = receiver.Start();
+  TListener sender;
+  const int senderPort = sender.Start();
+  sender.Server->Send("copy", "10.77.0.255", port);
+  ASSERT_TRUE(receiver.WaitFor(1));
+  EXPECT_EQ(receiver.Received[0].Data, "copy");
+  EXPECT_EQ(receiver.Received[0].PeerPort, senderPort);
+}
+
 TEST(QtUDPServer, StartFailsWhenThePortIsTaken) {
   QUdpSocket holder;
   ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));

@@ -102,6 +102,9 @@ void TFakeUDPServer::Send(const std::string& text, const std::string& host, int 
     FFailSend = false;
     throw EUDPServerError("cannot send (made to fail)");
   }
+  if (const auto failing = FailingHosts.find(host); failing != FailingHosts.end()) {
+    throw EUDPServerError(failing->second);
+  }
   Sent.push_back({text, host, port});
 }
 

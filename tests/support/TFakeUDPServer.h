@@ -4,6 +4,7 @@
 // ranges, errors) and records what is sent; a test hands it received
 // datagrams and makes the next start, send or broadcast fail.
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ class TFakeUDPServer final : public platform::TUDPServer {
   void FailNextStart(int times = 1) { FFailStarts = times; }
   void FailNextSend() { FFailSend = true; }
   void FailNextBroadcast() { FFailBroadcast = true; }
+
+  // Every send to one of these hosts raises EUDPServerError with its text
+  // (a network whose link is gone, say) until it is taken out again.
+  std::map<std::string, std::string> FailingHosts;
 
   std::vector<TSent> Sent;
   std::vector<TBroadcast> Broadcasts;

@@ -59,8 +59,9 @@ class CtlSession : public ::testing::Test {
   }
 
   void Run(const std::vector<std::string>& args) {
-    Session = std::make_unique<TCtlSession>(ParseCtlArguments(args), Out, Err, Clock.Factory(), [this] { ++Quits; },
-                                            [this] { return TDateTime(std::chrono::milliseconds(Clock.Now())); });
+    Session = std::make_unique<TCtlSession>(
+        ParseCtlArguments(args), Out, Err, Clock.Factory(), [this] { ++Quits; },
+        [this] { return TDateTime(std::chrono::milliseconds(Clock.Now())); }, [this] { return Adapters; });
     Session->Start();
   }
 
@@ -95,6 +96,8 @@ class CtlSession : public ::testing::Test {
   std::ostringstream Err;
   int Quits = 0;
   std::unique_ptr<TCtlSession> Session;
+  // This machine's adapters, as the tool reads them.
+  std::vector<platform::TAdapterInfo> Adapters;
 };
 
 TEST_F(CtlSession, DiscoverListensThenPrintsATable) {
@@ -213,6 +216,73 @@ TEST_F(CtlSession, EveryNodeOfTheNameIsReached) {
                 "{\"command\":\"shutdown\",\"result\":\"sent\",\"name\":\"Twin\",\"address\":\"10.0.0.1\",\"port\":1}",
                 "{\"command\":\"shutdown\",\"result\":\"sent\",\"name\":\"Twin\",\"address\":\"10.0.0.2\",\"port\":2}",
                 "{\"command\":\"shutdown\",\"result\":\"sent\",\"name\":\"Last\",\"address\":\"10.0.0.3\",\"port\":3}"}));
+}
+
+// A node on this machine announces on each of its networks; the tool hears
+// it at every address of the machine, always from one port, and takes it
+// once, at loopback. A node of another machine heard on two networks stays
+// two entries: nothing proves they are one.
+TEST_F(CtlSession, ANodeOnThisMachineIsListedAndReachedOnce) {
+  platform::TAdapterInfo lan;
+  lan.Name = "lan0";
+  lan.IPv4 = "10.77.0.2";
+  platform::TAdapterInfo wlan;
+  wlan.Name = "wlan0";
+  wlan.IPv4 = "192.168.7.20";
+  Adapters = {lan, wlan};
+  const auto announceEverywhere = [this] {
+    Announce("Here", 3, "10.77.0.2", 50123);
+    Announce("Here", 3, "127.0.0.1", 50123);
+    Announce("Here", 3, "192.168.7.20", 50123);
+    Announce("Far", 3, "10.77.0.9", 4000);
+    Announce("Far", 3, "192.168.7.9", 4000);
+  };
+
+  Run({"discover", "--json", "--timeout", "1000"});
+  announceEverywhere();
+  Clock.Advance(1000);
+  ExpectFinished(CON_ExitOK);
+  const std::vector<std::string> listed = Lines(Out.str());
+  ASSERT_EQ(listed.size(), 3u) << Out.str();
+  EXPECT_NE(listed[0].find("\"name\":\"Here\",\"group\":3,\"address\":\"127.0.0.1\",\"port\":50123"),
+            std::string::npos);
+  EXPECT_NE(listed[1].find("\"address\":\"10.77.0.9\""), std::string::npos);
+  EXPECT_NE(listed[2].find("\"address\":\"192.168.7.9\""), std::string::npos);
+
+  // A second run of the tool, on fresh modules.
+  TearDown();
+  Made.clear();
+  Quits = 0;
+  Out.str("");
+  SetUp();
+  Run({"ack", "--to", "Here", "--group", "3", "--timeout", "1000"});
+  announceEverywhere();
+  Clock.Advance(1000);
+  ExpectFinished(CON_ExitOK);
+  std::vector<std::string> hosts;
+  for (const auto& sent : Shared->Sent) hosts.push_back(sent.Host + ":" + std::to_string(sent.Port));
+  EXPECT_EQ(hosts, (std::vector<std::string>{"127.0.0.1:50123", "10.77.0.9:4000", "192.168.7.9:4000"}));
+}
+
+TEST_F(CtlSession, AWatchTellsOfANodeOnThisMachineOnce) {
+  platform::TAdapterInfo lan;
+  lan.Name = "lan0";
+  lan.IPv4 = "10.77.0.2";
+  Adapters = {lan};
+  Run({"discover", "--watch", "--json"});
+  Announce("Here", 3, "10.77.0.2", 50123);
+  Announce("Here", 3, "127.0.0.1", 50123);
+  Announce("Far", 3, "10.77.0.9", 50123);  // the same port on another machine
+  Clock.Advance(2500);
+  const std::vector<std::string> lines = Lines(Out.str());
+  ASSERT_EQ(lines.size(), 4u) << Out.str();
+  EXPECT_NE(lines[0].find("\"event\":\"new\",\"name\":\"Here\",\"group\":3,\"address\":\"10.77.0.2\""),
+            std::string::npos);
+  EXPECT_NE(lines[1].find("\"event\":\"new\",\"name\":\"Far\""), std::string::npos);
+  EXPECT_NE(lines[2].find("\"event\":\"offline\",\"name\":\"Here\""), std::string::npos);
+  EXPECT_NE(lines[3].find("\"event\":\"offline\",\"name\":\"Far\""), std::string::npos);
+  Session->Stop();
+  ExpectFinished(CON_ExitOK);
 }
 
 TEST_F(CtlSession, GroupListensTheWholeTimeAndSendsOncePerNode) {

@@ -133,6 +133,53 @@ TEST_F(RemoteNodeList, ReturningAndRefreshingNodes) {
   }
 }
 
+// A node sends each announcement to 255.255.255.255 and a copy to its
+// network's broadcast address; a controller on that network hears both.
+TEST_F(RemoteNodeList, CopiesOfOneAnnouncementAreOneNodeAndOneEvent) {
+  struct Case {
+    const char* what;
+    std::int64_t gap;  // between the two datagrams
+    bool sameData;
+    std::vector<TEvent> expected;  // for the second datagram
+  };
+  const Case cases[] = {
+      {"copy right behind", 0, true, {}},
+      {"copy late but within the window", CON_AnnouncementCopyWindow, true, {}},
+      // A second refresh of the same content: the owner hears of it again.
+      {"the same announcement later", CON_AnnouncementCopyWindow + 1, true, {{0, TNodeEvent::neUpdate}}},
+      {"another announcement right behind", 0, false, {{0, TNodeEvent::neUpdate}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Receive(Announcement("Lobby", 3), "10.2.0.5", 50123);
+    Clock.Advance(1000);
+    Events.clear();
+    Receive(Announcement("Lobby", 3, true), "10.2.0.5", 50123);
+    EXPECT_EQ(Events, (std::vector<TEvent>{{0, TNodeEvent::neUpdate}}));
+    Clock.Advance(c.gap);
+    Events.clear();
+    Receive(Announcement(c.sameData ? "Lobby" : "Lobby 2", 3, true), "10.2.0.5", 50123);
+    EXPECT_EQ(Events, c.expected);
+    ASSERT_EQ(List->Count(), 1);
+    EXPECT_EQ(List->Items(0).LastSeen, Now());
+    EXPECT_EQ(List->Items(0).NodeName, c.sameData ? "Lobby" : "Lobby 2");
+  }
+}
+
+// The first datagram of a node coming back is never taken for a copy, and a
+// copy reaching the list after the node went silent for long is news again.
+TEST_F(RemoteNodeList, ANodeBackOnlineIsNotACopy) {
+  Receive(Announcement("Lobby", 3), "10.2.0.5", 50123);
+  Clock.Advance(2500);
+  ASSERT_FALSE(List->Items(0).Online);
+  Events.clear();
+  Receive(Announcement("Lobby", 3), "10.2.0.5", 50123);
+  Receive(Announcement("Lobby", 3), "10.2.0.5", 50123);
+  EXPECT_EQ(Events, (std::vector<TEvent>{{0, TNodeEvent::neOnline}}));
+  EXPECT_TRUE(List->Items(0).Online);
+}
+
 TEST_F(RemoteNodeList, OneAddressWithTwoPortsIsTwoNodes) {
   Receive(Announcement("A"), "10.77.0.2", 50000);
   Receive(Announcement("B"), "10.77.0.2", 50001);

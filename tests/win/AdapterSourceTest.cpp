@@ -26,6 +26,7 @@ TEST(WinAdapterSource, ListsTheNamespacesAdaptersWithTheirFacts) {
   EXPECT_TRUE(lan0->IsUp);
   EXPECT_FALSE(lan0->IsLoopback);
   EXPECT_TRUE(lan0->BroadcastSupport);
+  EXPECT_EQ(lan0->IPv4Mask, "255.255.255.0");
   EXPECT_FALSE(lan0->Name.empty());
   EXPECT_FALSE(lan0->Description.empty());
   ASSERT_NE(WithAddress(adapters, "10.77.0.1"), nullptr);

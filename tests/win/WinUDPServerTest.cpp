@@ -97,6 +97,18 @@ TEST(WinUDPServer, BroadcastReachesEveryListenerOnThePort) {
   EXPECT_EQ(first.Received[0].Data, "everyone");
 }
 
+// The announcement's copy for one network: sent to the network's broadcast
+// address (lan0's 10.77.0.0/24 here) from the socket that listens on every
+// address, it arrives from that socket's port.
+TEST(WinUDPServer, ASendToANetworksBroadcastAddressLeavesFromTheListeningPort) {
+  TListener receiver("", 0);
+  TListener node("", 0);
+  node.Server->Send("copy", "10.77.0.255", receiver.Server->CurrentPort());
+  ASSERT_TRUE(receiver.WaitFor(1));
+  EXPECT_EQ(receiver.Received[0].Data, "copy");
+  EXPECT_EQ(receiver.Received[0].PeerPort, node.Server->CurrentPort());
+}
+
 TEST(WinUDPServer, ASendToAClosedPortDoesNotStopReception) {
   TListener listener;
   TListener closed;

@@ -45,7 +45,7 @@ TAnnouncement ReadAnnouncement(const std::string& data) {
   return read;
 }
 
-TController::TController(quint16 discoveryPort) {
+TController::TController(quint16 discoveryPort, TSenders senders) : FSenders(senders) {
   FBound = FSocket.bind(QHostAddress::AnyIPv4, discoveryPort,
                         QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
   if (FBound) FDiscoveryPort = FSocket.localPort();
@@ -55,9 +55,11 @@ TController::TController(quint16 discoveryPort) {
 void TController::ReadPending() {
   while (FSocket.hasPendingDatagrams()) {
     const QNetworkDatagram datagram = FSocket.receiveDatagram(65536);
+    if (FSenders == TSenders::Loopback && !datagram.senderAddress().isLoopback()) continue;
     TAnnouncement read = ReadAnnouncement(datagram.data().toStdString());
     read.Sender = datagram.senderAddress();
     read.SenderPort = static_cast<quint16>(datagram.senderPort());
+    read.Destination = datagram.destinationAddress();
     FAnnouncements.push_back(std::move(read));
   }
 }

@@ -25,6 +25,7 @@ struct TAnnouncement {
   std::string Data;
   QHostAddress Sender;
   quint16 SenderPort = 0;
+  QHostAddress Destination;  // 255.255.255.255, or a network's broadcast address for a copy
   bool WellFormed = false;
   std::string RootName;
   std::optional<std::string> MessageType;
@@ -35,17 +36,26 @@ struct TAnnouncement {
 
 TAnnouncement ReadAnnouncement(const std::string& data);
 
+// Whose datagrams a controller keeps. A node in the test namespace sends
+// each announcement to 255.255.255.255, which the namespace routes through
+// loopback, and a copy to the broadcast address of each adapter, which
+// arrives from the adapter's address: keeping the loopback ones gives one
+// datagram per announcement.
+enum class TSenders { Loopback, Any };
+
 class TController {
  public:
   // Binds discoveryPort on every address, sharing it, as controllers beside
   // each other do; 0 takes a port the system chooses, which then stays this
-  // controller's for its lifetime.
-  explicit TController(quint16 discoveryPort = 0);
+  // controller's for its lifetime. The socket lives in the network namespace
+  // of the calling thread.
+  explicit TController(quint16 discoveryPort = 0, TSenders senders = TSenders::Loopback);
 
   bool Bound() const { return FBound; }
   quint16 DiscoveryPort() const { return FDiscoveryPort; }
 
-  // Everything received on the discovery port so far, in order of arrival.
+  // What was received on the discovery port so far from the senders this
+  // controller keeps, in order of arrival.
   const std::vector<TAnnouncement>& Announcements() const { return FAnnouncements; }
   // Waits until at least count announcements have arrived.
   bool WaitForAnnouncements(std::size_t count, std::chrono::milliseconds timeout);
@@ -67,6 +77,7 @@ class TController {
   void ReadPending();
 
   QUdpSocket FSocket;
+  TSenders FSenders;
   bool FBound = false;
   quint16 FDiscoveryPort = 0;
   std::vector<TAnnouncement> FAnnouncements;
