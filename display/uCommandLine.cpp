@@ -6,7 +6,7 @@ TCommandLineAction ReadCommandLine(const std::vector<std::string>& args) {
   if (args.empty()) return TCommandLineAction::clRun;
   const std::string& first = args.front();
   if (first == "--version") return TCommandLineAction::clVersion;
-  if (first == "--help" || first == "-h") return TCommandLineAction::clHelp;
+  if (first == "--help") return TCommandLineAction::clHelp;
   return TCommandLineAction::clRun;
 }
 

@@ -14,7 +14,7 @@ enum class TCommandLineAction {
 };
 
 // args: the arguments after the program's name. Only a first argument of
-// exactly "--version" or "--help" (or "-h") is an option.
+// exactly "--version" or "--help" is an option.
 TCommandLineAction ReadCommandLine(const std::vector<std::string>& args);
 
 // "Lumaren 1.0.4.0" and a line break.

@@ -20,7 +20,7 @@ TEST(CommandLine, OnlyAFirstArgumentOfAnOptionIsOne) {
       {{}, TCommandLineAction::clRun, "no arguments"},
       {{"--version"}, TCommandLineAction::clVersion, "version"},
       {{"--help"}, TCommandLineAction::clHelp, "help"},
-      {{"-h"}, TCommandLineAction::clHelp, "short help"},
+      {{"-h"}, TCommandLineAction::clRun, "no short help"},
       {{"--version", "--help"}, TCommandLineAction::clVersion, "the first decides"},
       {{"show", "--help"}, TCommandLineAction::clRun, "an option later on is the running instance's"},
       {{"--Version"}, TCommandLineAction::clRun, "case counts"},
