@@ -1,5 +1,6 @@
 #include "config/Settings.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -15,10 +16,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "config/uColourPicker.h"
 #include "config/uPreferences.h"
 #include "protocol/uNetworkAdapters.h"
+#include "platform/qt/DialogPlacement.h"
 #include "services/uFileHelpers.h"
 
 namespace lumaren {
@@ -28,7 +31,7 @@ TfmSettings* fmSettings = nullptr;
 namespace {
 
 constexpr int CON_ClientWidth = 235;
-constexpr int CON_ClientHeight = 294;
+constexpr int CON_ClientHeight = 334;
 constexpr int CON_GroupMin = 0;
 constexpr int CON_GroupMax = 255;
 // Announcements go to this port: port 0 reaches nobody, and every failed
@@ -114,11 +117,12 @@ QLabel* LabelAbove(QWidget* control, const QString& caption, const QFont& font) 
 }  // namespace
 
 TfmSettings::TfmSettings(QWidget* mainForm, std::function<void()> updateDisplay)
-    : QDialog(mainForm, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(mainForm, platform::FixedDialogFlags()),
       FUpdateDisplay(std::move(updateDisplay)) {
   setObjectName(QStringLiteral("fmSettings"));
   setWindowTitle(QStringLiteral("Settings"));
   setModal(true);
+  new platform::TDialogPlacer(*this);  // owned by the dialog
   setFont(QFont(QString::fromLatin1(CON_DialogFontFamily), CON_DialogFontPoints));
   setFixedSize(CON_ClientWidth, CON_ClientHeight);
   CreateComponents();
@@ -206,6 +210,24 @@ void TfmSettings::CreateComponents() {
   edNetworkAdapter->setGeometry(1, 268, 226, 21);
   LabelAbove(edNetworkAdapter, QStringLiteral("Adapter"), dialogFont);
 
+  // Beside group and port, where the dialog has room.
+  const auto option = [this, &dialogFont](QCheckBox*& box, const char* name, const QString& caption, int top) {
+    box = new QCheckBox(caption, this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setFont(dialogFont);
+    box->setGeometry(100, top, 127, 18);
+    connect(box, &QCheckBox::toggled, this, [this](bool) { WindowOptionsChanged(); });
+  };
+  option(cbFullScreen, "cbFullScreen", QStringLiteral("Full screen"), 186);
+  option(cbStayOnTop, "cbStayOnTop", QStringLiteral("Stay on top"), 206);
+  option(cbHidePointer, "cbHidePointer", QStringLiteral("Hide mouse pointer"), 226);
+
+  edListening = new QLineEdit(this);
+  edListening->setObjectName(QStringLiteral("edListening"));
+  edListening->setReadOnly(true);
+  edListening->setGeometry(1, 308, 226, 21);
+  LabelAbove(edListening, QStringLiteral("Listening on"), dialogFont);
+
   // The box first (its three controls in order), then name, port, group and
   // adapter: port comes before group although it sits below it.
   setTabOrder(edTivoraFontName, edTivoraFontColour);
@@ -214,6 +236,10 @@ void TfmSettings::CreateComponents() {
   setTabOrder(edNodeName, edMainUDPPort);
   setTabOrder(edMainUDPPort, edGroup);
   setTabOrder(edGroup, edNetworkAdapter);
+  setTabOrder(edNetworkAdapter, cbFullScreen);
+  setTabOrder(cbFullScreen, cbStayOnTop);
+  setTabOrder(cbStayOnTop, cbHidePointer);
+  setTabOrder(cbHidePointer, edListening);
   edTivoraFontName->setFocus();
 
   connect(edTivoraFontName, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -271,6 +297,14 @@ void TfmSettings::ShowSettings() {
     edNetworkAdapter->addItem(QString::fromStdString(NetworkAdapterList->AdapterList[static_cast<std::size_t>(i)]));
   edNetworkAdapter->setCurrentIndex(NetworkAdapterList->IndexOfName(Prefs->NetworkAdapter));
 
+  cbFullScreen->setChecked(Prefs->FullScreen);
+  cbStayOnTop->setChecked(Prefs->StayOnTop);
+  cbHidePointer->setChecked(Prefs->HidePointer);
+  // The port leads; the hint holds every address when they do not fit.
+  const QString listening = QString::fromStdString(ListeningText());
+  edListening->setText(listening);
+  edListening->setCursorPosition(0);
+  edListening->setToolTip(listening);
   UpdateHints();
 }
 
@@ -292,6 +326,21 @@ void TfmSettings::SelectFontName(const QString& name) {
     edTivoraFontName->insertItem(index, name);
   }
   edTivoraFontName->setCurrentIndex(index);
+}
+
+// The node binds its port on every local address, so each adapter's address
+// reaches it.
+std::string TfmSettings::ListeningText() {
+  if (Prefs->LocalPort <= 0) return "not listening";
+  std::vector<std::string> addresses;
+  for (int i = 0; i < NetworkAdapterList->Count(); ++i) {
+    const std::string& address = NetworkAdapterList->Items(i).IPv4;
+    if (!address.empty() && std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+      addresses.push_back(address);
+  }
+  std::string text = "port " + std::to_string(Prefs->LocalPort);
+  for (std::size_t i = 0; i < addresses.size(); ++i) text += (i == 0 ? " on " : ", ") + addresses[i];
+  return text;
 }
 
 void TfmSettings::UpdateHints() {
@@ -329,6 +378,14 @@ void TfmSettings::FontSettingsChanged() {
   Prefs->BgColour = edTivoraBackgroundColour->Colour();
   Prefs->SetModified(true);
   if (FUpdateDisplay) FUpdateDisplay();
+}
+
+void TfmSettings::WindowOptionsChanged() {
+  if (FLoadingSettingsControls) return;
+  Prefs->FullScreen = cbFullScreen->isChecked();
+  Prefs->StayOnTop = cbStayOnTop->isChecked();
+  Prefs->HidePointer = cbHidePointer->isChecked();
+  Prefs->SetModified(true);
 }
 
 // Each step that changes a picker runs FontSettingsChanged, so the display

@@ -1,6 +1,6 @@
 #pragma once
 // The settings dialog: display font and colours, node name, group, discovery
-// port and network adapter. There is no OK or Cancel: every change goes into
+// port and network adapter, and (read-only) where the node listens. There is no OK or Cancel: every change goes into
 // Prefs the moment a control changes, font and colour changes are drawn at
 // once, and the main window applies the network fields after the dialog has
 // closed. Nothing is written to the preferences file here.
@@ -8,7 +8,9 @@
 #include <QDialog>
 
 #include <functional>
+#include <string>
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -41,6 +43,9 @@ class TfmSettings : public QDialog {
   void ShowSettings();
   // The adapter drop-down's hint is the text of its selected entry.
   void UpdateHints();
+  // "port 49152 on 10.0.0.5, 127.0.0.1": the port the node is bound to and
+  // the addresses of the machine's adapters.
+  static std::string ListeningText();
 
   // The components; owned by the dialog.
   QGroupBox* gbTivoraFont = nullptr;
@@ -53,6 +58,14 @@ class TfmSettings : public QDialog {
   QSpinBox* edMainUDPPort = nullptr;
   QSpinBox* edGroup = nullptr;
   QComboBox* edNetworkAdapter = nullptr;
+  // Read-only: the port the node listens on and the addresses that reach it,
+  // for pointing a controller at this node.
+  QLineEdit* edListening = nullptr;
+  // The window options for kiosks and stages; the main window takes them up
+  // when the dialog closes.
+  QCheckBox* cbFullScreen = nullptr;
+  QCheckBox* cbStayOnTop = nullptr;
+  QCheckBox* cbHidePointer = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -67,6 +80,7 @@ class TfmSettings : public QDialog {
   void edMainUDPPortChange(int value);
   void edNetworkAdapterChange(int index);
   void FontSettingsChanged();
+  void WindowOptionsChanged();
   void btTivoraInvertColoursClick();
 
   std::function<void()> FUpdateDisplay;

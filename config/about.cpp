@@ -10,6 +10,7 @@
 #include <QShowEvent>
 #include <QUrl>
 
+#include "platform/qt/DialogPlacement.h"
 #include "services/uFileHelpers.h"
 
 namespace lumaren {
@@ -62,11 +63,12 @@ QLabel* TextLabel(QWidget* parent, const char* objectName, const QString& text, 
 void OpenUrlInBrowser(const std::string& url) { QDesktopServices::openUrl(QUrl(QString::fromStdString(url))); }
 
 TfmAbout::TfmAbout(QWidget* mainForm, TUrlOpener openUrl)
-    : QDialog(mainForm, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(mainForm, platform::FixedDialogFlags()),
       FOpenUrl(openUrl ? std::move(openUrl) : TUrlOpener(OpenUrlInBrowser)) {
   setObjectName(QStringLiteral("fmAbout"));
   setWindowTitle(QStringLiteral("About"));
   setModal(true);
+  new platform::TDialogPlacer(*this);  // owned by the dialog
   setFixedSize(CON_ClientWidth, CON_ClientHeight);
 
   RTFLabel1 = new QLabel(this);

@@ -28,6 +28,9 @@ constexpr const char* XML_GROUP = "Group";
 constexpr const char* XML_HEARTBEAT = "HeartbeatInterval";
 constexpr const char* XML_FONT = "Font";
 constexpr const char* XML_FONT_NAME = "Name";
+constexpr const char* XML_FULL_SCREEN = "FullScreen";
+constexpr const char* XML_STAY_ON_TOP = "StayOnTop";
+constexpr const char* XML_HIDE_POINTER = "HidePointer";
 constexpr const char* XML_FONT_COLOUR = "FontColour";
 constexpr const char* XML_BG_COLOUR = "BGColour";
 
@@ -60,6 +63,9 @@ void TPreferences::LoadDefaults() {
   DiscoveryPort = CON_UDPPortDefault;
   LocalPort = CON_LocalPortDefault;
   SetNodeName(CON_NodeNameDefault);
+  FullScreen = false;
+  StayOnTop = false;
+  HidePointer = false;
 }
 
 void TPreferences::SetNodeName(const std::string& value) {
@@ -142,6 +148,10 @@ void TPreferences::ReadDocument(TXMLNode root) {
       FontColour = ReadColour(font, XML_FONT_COLOUR, CON_FontColourDefault);
       BgColour = ReadColour(font, XML_BG_COLOUR, CON_BgColourDefault);
     }
+    // Booleans are "-1" and "0"; any other number counts as on.
+    FullScreen = GetXMLNode(options, XML_FULL_SCREEN, 0) != 0;
+    StayOnTop = GetXMLNode(options, XML_STAY_ON_TOP, 0) != 0;
+    HidePointer = GetXMLNode(options, XML_HIDE_POINTER, 0) != 0;
   }
 }
 
@@ -193,6 +203,10 @@ std::string TPreferences::FileText() const {
   AddXMLAtt(font, XML_FONT_NAME, FontName);
   AddXMLAtt(font, XML_FONT_COLOUR, TColorValue{FileColour(FontColour, CON_FontColourDefault)});
   AddXMLAtt(font, XML_BG_COLOUR, TColorValue{FileColour(BgColour, CON_BgColourDefault)});
+  // The kiosk options only when on: a file with them off reads as before.
+  if (FullScreen) AddXMLNode(options, XML_FULL_SCREEN, -1);
+  if (StayOnTop) AddXMLNode(options, XML_STAY_ON_TOP, -1);
+  if (HidePointer) AddXMLNode(options, XML_HIDE_POINTER, -1);
   return SaveXMLText(doc);
 }
 

@@ -40,7 +40,7 @@ class TPreferences {
   explicit TPreferences(platform::TFormWindow* const* mainFormSlot);
 
   // Name "Lumaren", group 1, heartbeat 1000 ms, discovery port 1965, local
-  // port 0, white Courier New on black. Leaves NetworkAdapter, FileName,
+  // port 0, white Courier New on black, the kiosk options off. Leaves NetworkAdapter, FileName,
   // MainFormPos and Modified as they are.
   void LoadDefaults();
   // Applies the defaults, then whatever the file at FileName supplies. Never
@@ -89,6 +89,12 @@ class TPreferences {
   std::int32_t LocalPort = 0;
   TQelFormState MainFormPos;
   std::string NetworkAdapter;
+  // For kiosks and stages, all off by default (and in files written before
+  // they existed): the window covers the whole monitor, panels included;
+  // it stays above other windows; the mouse pointer is hidden over it.
+  bool FullScreen = false;
+  bool StayOnTop = false;
+  bool HidePointer = false;
 
  private:
   void ReadDocument(TXMLNode root);

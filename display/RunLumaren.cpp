@@ -8,12 +8,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "config/about.h"
 #include "config/uPreferences.h"
 #include "display/main.h"
+#include "display/uCommandLine.h"
 #include "platform/CrashReport.h"
 #include "platform/CrashReporter.h"
 #include "platform/DisplayServer.h"
@@ -41,6 +44,7 @@
 #include "platform/qt/QtTextCanvas.h"
 #include "platform/qt/QtThreadTimer.h"
 #include "platform/qt/QtUDPServer.h"
+#include "platform/qt/StartFailureGuard.h"
 #include "protocol/uDeviceNode.h"
 #include "protocol/uNetworkAdapters.h"
 #include "services/uFileHelpers.h"
@@ -69,6 +73,8 @@ class TModules {
 
   ~TModules() { EndAll(); }
 
+  const platform::TExecutionState& ExecutionState() const { return *FExecutionState; }
+
   TModules(const TModules&) = delete;
   TModules& operator=(const TModules&) = delete;
 
@@ -81,8 +87,9 @@ class TModules {
           DeviceNodeModuleEnd);
     Start([mainFormSlot] { PreferencesModuleStart(mainFormSlot); }, PreferencesModuleEnd);
     Start([] { FileHelpersModuleStart(platform::ReadVersionInfo()); }, FileHelpersModuleEnd);
-    // The adapter module's information box is titled with the program's name.
-    QApplication::setApplicationDisplayName(QString::fromStdString(ProductName()));
+    // The adapter module's information box is titled with the program's
+    // name. Not the display name: Qt would append that to every window title.
+    QApplication::setApplicationName(QString::fromStdString(ProductName()));
     Start(
         [] {
           LogsModuleStart(platform::StateHome() + "/" + CompanyName() + "/" + ProductName() + "/logs/",
@@ -161,12 +168,30 @@ class TUnplannedExitClose {
 int RunLumaren(int argc, char* argv[]) {
   // A closed stderr must not end the program at the toolkit's first warning.
   platform::IgnoreBrokenPipe();
+  // The two options end the program before anything starts.
+  const platform::TVersionInfo version = platform::ReadVersionInfo();
+  switch (ReadCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc))) {
+    case TCommandLineAction::clVersion:
+      std::fputs(VersionText(version.ProductName, version.FileVersion).c_str(), stdout);
+      return 0;
+    case TCommandLineAction::clHelp:
+      std::fputs(UsageText(version.ProductName).c_str(), stdout);
+      return 0;
+    case TCommandLineAction::clRun:
+      break;
+  }
   // Placement needs window positions, which a Wayland session does not give.
   platform::PreferXWaylandOnWayland();
+  if (const auto problem = platform::CurrentDisplayProblem()) {
+    std::fprintf(stderr, "lumaren: %s\n", problem->c_str());
+    return 1;
+  }
   // Large glyphs are cached; it must be set before the application object exists.
   platform::ConfigureGlyphCache();
   // The application object comes first: the log header lists the monitors.
+  auto startGuard = std::make_optional<platform::TStartFailureGuard>();
   platform::TApplication app(argc, argv);
+  startGuard.reset();
   // Qt sets the C locale from the environment; numbers we write never follow it.
   std::setlocale(LC_NUMERIC, "C");
   // SIGTERM, SIGINT, SIGHUP and the end of the desktop session close the
@@ -223,6 +248,11 @@ int RunLumaren(int argc, char* argv[]) {
   });
 
   window.show();
+  // Showing the window switched keep-awake on (unless start-up failed).
+  if (SystemCritical && SystemCritical->IsCritical()) {
+    const platform::TExecutionState& state = modules.ExecutionState();
+    LogNewSession(KeepAwakeLogText(state.Holds(), state.Missing()));
+  }
   const int result = QApplication::exec();
   closer.SetOnClose({});
   mainWindow = nullptr;

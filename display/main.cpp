@@ -6,14 +6,20 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShowEvent>
+#include <QWindow>
 
 #include "config/Settings.h"
 #include "config/about.h"
+#include "config/uPreferences.h"
+#include "display/WindowIcon.h"
 #include "platform/Paths.h"
 #include "platform/qt/FramelessMover.h"
 #include "platform/qt/QtFormWindow.h"
+#include "platform/qt/SelfMaximiser.h"
 #include "services/uFileHelpers.h"
 
 namespace lumaren {
@@ -41,6 +47,7 @@ TfmMain::TfmMain(const platform::TThreadTimerFactory& timerFactory, platform::TF
       FMainFormSlot(mainFormSlot),
       FFrameTimer(NewTimer(timerFactory, CON_FrameInterval)) {
   setWindowTitle(QString::fromStdString(ProductName()));
+  setWindowIcon(LumarenIcon());
   setMinimumSize(200, 200);
   setGeometry(0, 0, 524, 439);
   // The paint handler fills every pixel itself, in the window colour of the
@@ -50,6 +57,7 @@ TfmMain::TfmMain(const platform::TThreadTimerFactory& timerFactory, platform::TF
   FFrameTimer->SetOnTimer([this] { FrameTimerTick(); });
   if (FMainFormSlot) *FMainFormSlot = FFormWindow.get();
   FMover = std::make_unique<platform::TFramelessMover>(this);
+  new platform::TSelfMaximiser(this);  // owned by the window
   CreatePopupMenu();
   FNode = std::make_unique<TDisplayNode>(*this, platform::ConfigHome(), platform::StateHome(), timerFactory);
 }
@@ -93,6 +101,7 @@ void TfmMain::showEvent(QShowEvent* event) {
   if (!FShown) {
     FShown = true;
     FNode->FormShow();
+    ApplyWindowOptions();
   }
 }
 
@@ -109,17 +118,55 @@ void TfmMain::mnMinimiseThisWindowClick() { showMinimized(); }
 void TfmMain::mnSettingsClick() {
   if (fmSettings) fmSettings->exec();
   FNode->SettingsClosed();
+  ApplyWindowOptions();
+}
+
+void TfmMain::ApplyWindowOptions() {
+  if (!Prefs) return;
+  if (Prefs->FullScreen != isFullScreen())
+    setWindowState(Prefs->FullScreen ? (windowState() | Qt::WindowFullScreen) : (windowState() & ~Qt::WindowFullScreen));
+  if (Prefs->StayOnTop != windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+    // Straight to the window system: setWindowFlags would take the window
+    // down and make it anew.
+    const Qt::WindowFlags flags = windowFlags() ^ Qt::WindowStaysOnTopHint;
+    overrideWindowFlags(flags);
+    if (QWindow* handle = windowHandle()) handle->setFlags(flags);
+  }
+  FMover->SetPointerHidden(Prefs->HidePointer);
 }
 
 void TfmMain::mnAboutClick() {
   if (fmAbout) fmAbout->exec();
 }
 
-void TfmMain::contextMenuEvent(QContextMenuEvent* event) { PopupMenu->exec(event->globalPos()); }
+// The keyboard's menu requests are served by keyPressEvent, the same way on
+// every platform (X11 reports the Menu key as a context menu request too).
+void TfmMain::contextMenuEvent(QContextMenuEvent* event) {
+  if (event->reason() == QContextMenuEvent::Keyboard) return;
+  PopupMenu->exec(event->globalPos());
+}
+
+void TfmMain::keyPressEvent(QKeyEvent* event) {
+  const bool menuKey = event->key() == Qt::Key_Menu && !(event->modifiers() & ~Qt::KeypadModifier);
+  const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+  if ((menuKey || shiftF10) && !event->isAutoRepeat()) {
+    PopupMenuFromKeyboard();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void TfmMain::PopupMenuFromKeyboard() {
+  const QPoint pointer = QCursor::pos();
+  const bool overWindow = rect().contains(mapFromGlobal(pointer));
+  PopupMenu->exec(overWindow ? pointer : mapToGlobal(rect().center()));
+}
 
 void TfmMain::mouseDoubleClickEvent(QMouseEvent* /*event*/) { FormDblClick(); }
 
 void TfmMain::FormDblClick() {
+  // Full screen is a kiosk option; the double click leaves it alone.
+  if (isFullScreen()) return;
   if (isMaximized() || isMinimized()) {
     showNormal();
   } else {

@@ -68,18 +68,26 @@ class TfmMain : public QWidget, public TDisplayView {
   void mnSettingsClick();
   void mnAboutClick();
 
+  // Takes up the kiosk options of the preferences: full screen, stay on
+  // top, hidden pointer. At the first showing and after the settings dialog.
+  void ApplyWindowOptions();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   void FormDblClick();
   void FormResize();
   void CreatePopupMenu();
+  // Opens the popup menu at the pointer when it is over the window, else at
+  // the window's centre.
+  void PopupMenuFromKeyboard();
   void tmrResizeTimer();
   void RequestFrame();
   void FrameTimerTick();

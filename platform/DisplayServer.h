@@ -3,6 +3,7 @@
 // application object exists. The program places its window at stored
 // positions, which a Wayland session does not let clients do; XWayland does.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -25,5 +26,14 @@ bool ShouldPreferXWayland(const TDisplayEnvironment& environment);
 // Reads the process environment and sets QT_QPA_PLATFORM=xcb when
 // ShouldPreferXWayland says so. Call before the application object is made.
 void PreferXWaylandOnWayland();
+
+// Why the window cannot be shown on the display the environment names, in
+// a few words for one line on stderr; nothing when it can, or when the
+// choice is Qt's own (a platform other than xcb, or a Wayland session).
+// canOpenXDisplay tries to open the X display of that name.
+std::optional<std::string> DisplayProblem(const TDisplayEnvironment& environment,
+                                          const std::function<bool(const std::string&)>& canOpenXDisplay);
+// The same for this process's environment and the real X server.
+std::optional<std::string> CurrentDisplayProblem();
 
 }  // namespace lumaren::platform

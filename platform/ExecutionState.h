@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace lumaren::platform {
 
@@ -18,11 +20,15 @@ inline constexpr std::uint32_t CON_ES_CONTINUOUS = 0x80000000;
 // CON_ES_CONTINUOUS alone withdraws the request. Failures are not reported.
 using TSetExecutionState = std::function<void(std::uint32_t flags)>;
 
-// The desktop session's keep-awake service. Without one it does nothing.
+// The system's keep-awake services. Without any it does nothing.
 class TExecutionState {
  public:
   virtual ~TExecutionState() = default;
   virtual void SetExecutionState(std::uint32_t flags) = 0;
+  // The keep-awake holds in force now, each in a few words for the log.
+  virtual std::vector<std::string> Holds() const { return {}; }
+  // Those that could hold but do not now, with why.
+  virtual std::vector<std::string> Missing() const { return {}; }
 };
 
 std::unique_ptr<TExecutionState> NewSessionExecutionState();

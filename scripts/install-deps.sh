@@ -5,10 +5,16 @@
 #   install-deps.sh [--tests | --windows-build | --windows | --fuzz]
 set -euo pipefail
 
+# libx11-dev, libxss-dev, libxext-dev: the display check and, for keep-awake
+# on a bare X server, the screen saver's suspension (XSS) and DPMS.
 packages=(g++ cmake make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
-          libpugixml-dev libzip-dev fonts-liberation)
+          libpugixml-dev libzip-dev fonts-liberation libx11-dev libxss-dev libxext-dev)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libgtest-dev libgmock-dev iproute2 util-linux unzip xvfb)
+  # The desk tests: an X server of their own with and without a window
+  # manager, the pointer and keys driven by xdotool, private D-Bus buses,
+  # and the desktop entry's validator.
+  packages+=(libgtest-dev libgmock-dev iproute2 util-linux unzip
+             xvfb openbox xdotool dbus-daemon desktop-file-utils man-db)
 fi
 if [ "${1:-}" = "--windows-build" ] || [ "${1:-}" = "--windows" ]; then
   # The Windows program: the cross compiler, the mingw zlib, GoogleTest's

@@ -22,6 +22,22 @@ void TSystemCritical::UpdateCritical(bool value) {
                            : CON_ES_CONTINUOUS);
 }
 
+namespace {
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  return text;
+}
+
+}  // namespace
+
+std::string KeepAwakeLogText(const std::vector<std::string>& holds, const std::vector<std::string>& missing) {
+  std::string text = holds.empty() ? "Keep-awake holds nothing" : "Keep-awake holds: " + Joined(holds);
+  if (!missing.empty()) text += holds.empty() ? ": " + Joined(missing) : ". Not held: " + Joined(missing);
+  return text;
+}
+
 void SystemCriticalModuleStart(platform::TSetExecutionState setExecutionState) {
   SystemCritical = std::make_unique<TSystemCritical>(std::move(setExecutionState));
 }

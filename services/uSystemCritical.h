@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/ExecutionState.h"
 
@@ -29,6 +31,10 @@ class TSystemCritical {
 };
 
 extern std::unique_ptr<TSystemCritical> SystemCritical;
+
+// The log's one line on keep-awake: which holds are in force (from
+// TExecutionState::Holds) and which are not, with why.
+std::string KeepAwakeLogText(const std::vector<std::string>& holds, const std::vector<std::string>& missing);
 
 void SystemCriticalModuleStart(platform::TSetExecutionState setExecutionState);
 // Leaves the switch off (a system call only if it was still on).

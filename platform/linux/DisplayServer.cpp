@@ -1,5 +1,7 @@
 #include "platform/DisplayServer.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdlib>
 
 namespace lumaren::platform {
@@ -23,10 +25,36 @@ bool ShouldPreferXWayland(const TDisplayEnvironment& environment) {
   return wayland && IsSet(environment.Display);
 }
 
-void PreferXWaylandOnWayland() {
-  const TDisplayEnvironment environment{Environment("QT_QPA_PLATFORM"), Environment("WAYLAND_DISPLAY"),
-                                        Environment("XDG_SESSION_TYPE"), Environment("DISPLAY")};
-  if (ShouldPreferXWayland(environment)) setenv("QT_QPA_PLATFORM", "xcb", 1);
+namespace {
+
+TDisplayEnvironment CurrentEnvironment() {
+  return {Environment("QT_QPA_PLATFORM"), Environment("WAYLAND_DISPLAY"), Environment("XDG_SESSION_TYPE"),
+          Environment("DISPLAY")};
 }
+
+bool CanOpenXDisplay(const std::string& name) {
+  Display* display = XOpenDisplay(name.c_str());
+  if (!display) return false;
+  XCloseDisplay(display);
+  return true;
+}
+
+}  // namespace
+
+void PreferXWaylandOnWayland() {
+  if (ShouldPreferXWayland(CurrentEnvironment())) setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+std::optional<std::string> DisplayProblem(const TDisplayEnvironment& environment,
+                                          const std::function<bool(const std::string&)>& canOpenXDisplay) {
+  if (IsSet(environment.QtQpaPlatform) && *environment.QtQpaPlatform != "xcb") return std::nullopt;
+  if (!IsSet(environment.QtQpaPlatform) && IsSet(environment.WaylandDisplay) && !IsSet(environment.Display))
+    return std::nullopt;
+  if (!IsSet(environment.Display)) return "no display to show the window on (DISPLAY is not set)";
+  if (!canOpenXDisplay(*environment.Display)) return "cannot open the display \"" + *environment.Display + "\"";
+  return std::nullopt;
+}
+
+std::optional<std::string> CurrentDisplayProblem() { return DisplayProblem(CurrentEnvironment(), CanOpenXDisplay); }
 
 }  // namespace lumaren::platform

@@ -1,6 +1,6 @@
 #include "platform/qt/FramelessMover.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -12,6 +12,10 @@ namespace {
 
 // A maximised or full-screen window is not resized from its edges, and a
 // window of fixed size never.
+// A Wayland compositor lets no client place its own window: there the
+// compositor is asked to move and resize it.
+bool CompositorPlacesWindows() { return QGuiApplication::platformName().startsWith(QStringLiteral("wayland")); }
+
 bool CanResize(const QWidget& window) {
   if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return false;
   return window.minimumSize() != window.maximumSize();
@@ -85,40 +89,46 @@ THitTestResult TFramelessMover::EdgeAt(QPoint localPos) const {
   return EdgeHitTest(localPos.x(), localPos.y(), FWindow->width(), FWindow->height());
 }
 
+void TFramelessMover::SetPointerHidden(bool hidden) {
+  FPointerHidden = hidden;
+  if (FWindow) UpdateCursor(THitTestResult::htNone);
+}
+
 void TFramelessMover::UpdateCursor(THitTestResult edge) {
-  const Qt::CursorShape shape = HitTestCursor(edge);
+  const Qt::CursorShape shape = FPointerHidden ? Qt::BlankCursor : HitTestCursor(edge);
   if (FWindow->cursor().shape() != shape) FWindow->setCursor(shape);
 }
 
 void TFramelessMover::Press(QPoint localPos, QPoint globalPos) {
   FPressGlobal = globalPos;
   FStartGeometry = FWindow->geometry();
+  FStartPosition = FWindow->pos();
   FEdge = EdgeAt(localPos);
-  if (FEdge == THitTestResult::htNone) {
-    // Moving waits for the drag to begin, so that a double click stays a
-    // double click and does not become a move of the window.
-    FDrag = TDrag::dPendingMove;
-    return;
-  }
-  QWindow* handle = FWindow->windowHandle();
-  FDrag = (handle && handle->startSystemResize(HitTestEdges(FEdge))) ? TDrag::dNone : TDrag::dResize;
+  FDrag = FEdge == THitTestResult::htNone ? TDrag::dPendingMove : TDrag::dResize;
+  if (FDrag == TDrag::dResize && CompositorPlacesWindows() && FWindow->windowHandle() &&
+      FWindow->windowHandle()->startSystemResize(HitTestEdges(FEdge)))
+    FDrag = TDrag::dNone;
 }
 
+// The window follows the pointer from its first step: the spot that was
+// grabbed stays under the pointer however fast or slow the drag. A window
+// manager's own move would start only where the pointer is when it is
+// asked, a drag threshold late, and lag by that much all the way.
 void TFramelessMover::Move(QPoint globalPos) {
   const QPoint delta = globalPos - FPressGlobal;
   if (FDrag == TDrag::dPendingMove) {
-    if (delta.manhattanLength() < QApplication::startDragDistance()) return;
-    QWindow* handle = FWindow->windowHandle();
-    if (handle && handle->startSystemMove()) {
+    // A press without a move (a click, a double click) leaves the window.
+    if (delta.isNull()) return;
+    FDrag = TDrag::dMove;
+    if (CompositorPlacesWindows() && FWindow->windowHandle() && FWindow->windowHandle()->startSystemMove()) {
       FDrag = TDrag::dNone;
       return;
     }
-    FDrag = TDrag::dMove;
   }
   if (FDrag == TDrag::dMove) {
-    // Without a window manager, a maximised window stays where it is.
+    // A maximised window stays where it is.
     if (!(FWindow->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-      FWindow->move(FStartGeometry.topLeft() + delta);
+      FWindow->move(FStartPosition + delta);
   } else if (FDrag == TDrag::dResize) {
     FWindow->setGeometry(ResizedGeometry(FStartGeometry, HitTestEdges(FEdge), delta, FWindow->minimumSize(),
                                          FWindow->maximumSize()));

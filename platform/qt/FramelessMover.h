@@ -1,11 +1,12 @@
 #pragma once
 // Moving and resizing a borderless window with the mouse. Installed on the
 // window as an event filter: a left press in the band along an edge resizes
-// the window, a drag anywhere else moves it. Both are handed to the window
-// system; where it offers neither (an X server without a window manager, as
-// kiosks often run) the filter moves and resizes the window itself. Over the
-// bands the cursor shows the edge. Every event still reaches the window, so
-// its double click and context menu work as before.
+// the window, a drag anywhere else moves it. The filter moves and resizes the
+// window itself, with or without a window manager, so the spot grabbed stays
+// under the pointer (on Wayland, where no client may place its window, the
+// compositor is asked to). Over the bands the cursor shows the edge. Every event
+// still reaches the window, so its double click and context menu work as
+// before.
 
 #include <QObject>
 #include <QPoint>
@@ -27,10 +28,15 @@ class TFramelessMover : public QObject {
   TFramelessMover(const TFramelessMover&) = delete;
   TFramelessMover& operator=(const TFramelessMover&) = delete;
 
+  // With the pointer hidden the window shows no cursor at all, the edges'
+  // included; dragging still moves and resizes.
+  void SetPointerHidden(bool hidden);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // dPendingMove: pressed away from the edges, not moved yet.
   enum class TDrag { dNone, dPendingMove, dMove, dResize };
 
   THitTestResult EdgeAt(QPoint localPos) const;
@@ -42,7 +48,9 @@ class TFramelessMover : public QObject {
   TDrag FDrag = TDrag::dNone;
   THitTestResult FEdge = THitTestResult::htNone;
   QPoint FPressGlobal;
-  QRect FStartGeometry;
+  bool FPointerHidden = false;
+  QRect FStartGeometry;   // the client area at the press
+  QPoint FStartPosition;  // the frame's top-left corner at the press
 };
 
 // The edges a hit-test result resizes; none for htNone.

@@ -1,13 +1,13 @@
 #include "platform/MessageBox.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QString>
 
 namespace lumaren::platform {
 
 void ShowInformationBox(const std::string& text) {
-  QMessageBox::information(nullptr, QGuiApplication::applicationDisplayName(), QString::fromStdString(text),
+  QMessageBox::information(nullptr, QCoreApplication::applicationName(), QString::fromStdString(text),
                            QMessageBox::Ok);
 }
 

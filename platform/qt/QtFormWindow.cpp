@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "platform/qt/SelfMaximiser.h"
+
 namespace lumaren::platform {
 
 namespace {
@@ -51,10 +53,18 @@ void ChangeRestoredPlacement(QWidget& window, TChange change) {
 TQtFormWindow::TQtFormWindow(QWidget& window, std::string componentName)
     : FWindow(window), FComponentName(std::move(componentName)) {}
 
-std::int32_t TQtFormWindow::Top() const { return FWindow.frameGeometry().top(); }
-std::int32_t TQtFormWindow::Left() const { return FWindow.frameGeometry().left(); }
-std::int32_t TQtFormWindow::Height() const { return FWindow.frameGeometry().height(); }
-std::int32_t TQtFormWindow::Width() const { return FWindow.frameGeometry().width(); }
+// A full-screen window (a kiosk option, not a placement) reports the
+// placement it returns to.
+QRect TQtFormWindow::Placement() const {
+  if (!FWindow.isFullScreen()) return FWindow.frameGeometry();
+  const QRect normal = NormalGeometry(FWindow);
+  return normal.isValid() ? normal : FWindow.frameGeometry();
+}
+
+std::int32_t TQtFormWindow::Top() const { return Placement().top(); }
+std::int32_t TQtFormWindow::Left() const { return Placement().left(); }
+std::int32_t TQtFormWindow::Height() const { return Placement().height(); }
+std::int32_t TQtFormWindow::Width() const { return Placement().width(); }
 
 // move() places a top-level widget by its frame's corner; resize() and
 // setGeometry() take the client area, so the frame is added back there.

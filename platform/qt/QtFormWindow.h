@@ -6,6 +6,7 @@
 
 #include "platform/FormWindow.h"
 
+class QRect;
 class QWidget;
 
 namespace lumaren::platform {
@@ -32,6 +33,8 @@ class TQtFormWindow : public TFormWindow {
   std::int32_t MinimumWidth() const override;
 
  private:
+  QRect Placement() const;
+
   QWidget& FWindow;
   std::string FComponentName;
 };

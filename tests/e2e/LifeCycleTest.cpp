@@ -204,7 +204,8 @@ class TXServer {
 TEST_F(LifeCycleTest, LostDisplayConnectionStillSavesAndArchives) {
   TXServer x;
   if (x.Display().empty()) GTEST_SKIP() << "no Xvfb to start";
-  Node.Environment = {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", x.Display()}};
+  Node.SetEnvironment("QT_QPA_PLATFORM", "xcb");
+  Node.SetEnvironment("DISPLAY", x.Display());
   ASSERT_NO_FATAL_FAILURE(StartAnnouncingNode(Preferences()));
   ASSERT_TRUE(Controller.SendToNode(MessageXml(CON_ParamsSet, R"(<Node Name="Renamed"/>)")));
   ASSERT_TRUE(WaitForSession("Params Set message received from Undefined"));
@@ -223,14 +224,14 @@ TEST_F(LifeCycleTest, LostDisplayConnectionStillSavesAndArchives) {
 // Without XDG_RUNTIME_DIR the single-instance socket goes to a folder of the
 // user's own, never a shared /tmp path, and a second start still hands over.
 TEST_F(LifeCycleTest, WithoutARuntimeFolderTheGuardLivesInTheStateFolder) {
-  Node.Environment = {{"XDG_RUNTIME_DIR", std::nullopt}};
+  Node.UnsetEnvironment("XDG_RUNTIME_DIR");
   ASSERT_NO_FATAL_FAILURE(StartAnnouncingNode(Preferences()));
   const fs::path socket =
       Node.Root() / "state" / "Tivora" / "Lumaren" / ("Tivora-Lumaren-" + std::to_string(::getuid()) + ".socket");
   EXPECT_TRUE(ProcessEventsUntil([&] { return fs::is_socket(socket); }, 3s)) << socket;
 
   const auto second = Node.InSameFolders();
-  second->Environment = Node.Environment;
+  second->UnsetEnvironment("XDG_RUNTIME_DIR");
   second->Start();
   EXPECT_EQ(second->WaitForExit(CON_ExitTimeout), 0);
   EXPECT_TRUE(Node.Running());

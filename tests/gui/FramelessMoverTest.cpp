@@ -1,6 +1,7 @@
-// Moving and resizing the borderless window with the mouse where the window
-// system does neither (the offscreen platform, like an X server without a
-// window manager), the edge cursors, and double clicks reaching the window.
+// Moving and resizing the borderless window with the mouse (the mover does
+// both itself, with or without a window manager; tests/e2e/DeskTest.cpp
+// drives it on a real X server), the edge cursors, and double clicks
+// reaching the window.
 
 #include <gtest/gtest.h>
 
@@ -44,16 +45,11 @@ class FramelessMover : public ::testing::Test {
   void Release(QPoint local) { Send(QEvent::MouseButtonRelease, local, Qt::LeftButton, Qt::NoButton); }
   void Hover(QPoint local) { Send(QEvent::MouseMove, local, Qt::NoButton, Qt::NoButton); }
 
-  // The fall-back is what this suite drives; a platform that moves windows
-  // itself would take the drag away from the test.
-  bool SystemMovesWindows() { return FWindow.windowHandle()->startSystemMove(); }
-
   TCountingWindow FWindow;
   TFramelessMover FMover{&FWindow};
 };
 
 TEST_F(FramelessMover, DragInsideMovesTheWindow) {
-  if (SystemMovesWindows()) GTEST_SKIP() << "the window system moves windows itself";
   Press({200, 150});
   DragTo({230, 190});  // local positions at the window's place before the move
   EXPECT_EQ(FWindow.pos(), QPoint(130, 140));
@@ -66,14 +62,30 @@ TEST_F(FramelessMover, DragInsideMovesTheWindow) {
   EXPECT_EQ(FWindow.pos(), QPoint(50, 80));  // moving without the button does nothing
 }
 
-TEST_F(FramelessMover, SmallJitterBeforeTheDragDistanceDoesNotMove) {
+// No drag threshold: the spot grabbed is under the pointer from the first
+// pixel on, at every step of a slow or a fast drag.
+TEST_F(FramelessMover, TheGrabbedSpotStaysUnderThePointer) {
+  const QPoint grabbed(200, 150);
+  Press(grabbed);
+  const QPoint pressGlobal = FWindow.mapToGlobal(grabbed);
+  const QPoint steps[] = {{1, 0}, {2, 1}, {1, 0}, {40, 20}, {-3, 2}, {150, -90}};
+  QPoint pointer = pressGlobal;
+  for (const QPoint step : steps) {
+    pointer += step;
+    DragTo(FWindow.mapFromGlobal(pointer));
+    EXPECT_EQ(FWindow.mapToGlobal(grabbed), pointer) << "after a step of " << step.x() << "," << step.y();
+  }
+  Release(FWindow.mapFromGlobal(pointer));
+}
+
+TEST_F(FramelessMover, APressWithoutAMoveLeavesTheWindow) {
   Press({200, 150});
-  DragTo({201, 151});
+  DragTo({200, 150});
+  Release({200, 150});
   EXPECT_EQ(FWindow.pos(), QPoint(100, 100));
 }
 
 TEST_F(FramelessMover, DragInTheBandsResizesTheWindow) {
-  if (SystemMovesWindows()) GTEST_SKIP() << "the window system resizes windows itself";
   struct Case {
     QPoint press;
     QPoint pointerDelta;
@@ -104,7 +116,6 @@ TEST_F(FramelessMover, DragInTheBandsResizesTheWindow) {
 }
 
 TEST_F(FramelessMover, MaximisedWindowIsNeitherResizedNorMoved) {
-  if (SystemMovesWindows()) GTEST_SKIP() << "the window system moves windows itself";
   FWindow.showMaximized();
   const QRect maximised = FWindow.geometry();
   Hover({1, 100});

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QCoreApplication>
@@ -36,6 +40,80 @@ TEST_F(MainWindowLifeTest, ThePopupMenuHasItsFourItemsInOrder) {
   QStringList captions;
   for (const QAction* action : menus[0]->actions()) captions << action->text();
   EXPECT_EQ(captions, (QStringList{"Exit Program", "Minimise Window", "Settings ...", "About ..."}));
+}
+
+// The Menu key and Shift+F10 open the popup menu, once per press; the
+// keyboard's context menu request that X11 sends beside the Menu key opens
+// nothing more.
+TEST_F(MainWindowLifeTest, TheMenuKeyAndShiftF10OpenThePopupMenu) {
+  ShowAndSettle();
+  struct Case {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int expectedMenus;
+    const char* why;
+  };
+  const Case cases[] = {
+      {Qt::Key_Menu, Qt::NoModifier, 1, "Menu key"},
+      {Qt::Key_F10, Qt::ShiftModifier, 1, "Shift+F10"},
+      {Qt::Key_F10, Qt::NoModifier, 0, "F10 alone"},
+      {Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier, 0, "Ctrl+Shift+F10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    int opened = 0;
+    // The menu runs its own loop: look at it from inside and close it.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&opened] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        if (qobject_cast<QMenu*>(popup)) ++opened;
+        popup->close();
+      }
+    });
+    closer.start(0);
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+    QCoreApplication::sendEvent(window.get(), &press);
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(10, 10), window->mapToGlobal(QPoint(10, 10)));
+    QCoreApplication::sendEvent(window.get(), &request);
+    QCoreApplication::processEvents();
+    closer.stop();
+    EXPECT_EQ(opened, c.expectedMenus);
+  }
+}
+
+// The kiosk options reach the window at its first showing and whenever they
+// are applied again (after the settings dialog).
+TEST_F(MainWindowLifeTest, TheWindowOptionsAreTakenUpAndDropped) {
+  ShowAndSettle();
+  EXPECT_FALSE(window->isFullScreen());
+  EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+  Prefs->FullScreen = true;
+  Prefs->StayOnTop = true;
+  Prefs->HidePointer = true;
+  window->ApplyWindowOptions();
+  EXPECT_TRUE(window->isFullScreen());
+  EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->cursor().shape(), Qt::BlankCursor);
+  // A pointer over the edges stays hidden too.
+  QMouseEvent hover(QEvent::MouseMove, QPointF(1, 50), window->mapToGlobal(QPointF(1, 50)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window.get(), &hover);
+  EXPECT_EQ(window->cursor().shape(), Qt::BlankCursor);
+  // A double click does not take a kiosk out of full screen.
+  QMouseEvent doubleClick(QEvent::MouseButtonDblClick, QPointF(50, 50), window->mapToGlobal(QPointF(50, 50)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window.get(), &doubleClick);
+  EXPECT_TRUE(window->isFullScreen());
+
+  Prefs->FullScreen = false;
+  Prefs->StayOnTop = false;
+  Prefs->HidePointer = false;
+  window->ApplyWindowOptions();
+  EXPECT_FALSE(window->isFullScreen());
+  EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_NE(window->cursor().shape(), Qt::BlankCursor);
 }
 
 TEST_F(MainWindowLifeTest, DoubleClickMaximisesAndRestores) {

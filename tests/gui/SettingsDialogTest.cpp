@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
@@ -90,6 +91,51 @@ class SettingsDialogTest : public ::testing::Test {
   int ModifiedCalls = 0;
   std::vector<std::string> Messages;
 };
+
+// Where a controller reaches the node: the port it is bound to, on every
+// adapter's address; read-only, and never written back.
+TEST_F(SettingsDialogTest, ShowsThePortAndAddressesTheNodeListensOn) {
+  struct Case {
+    int localPort;
+    const char* expected;
+  };
+  for (const Case c : {Case{49152, "port 49152 on 127.0.0.1, 10.77.0.2"}, Case{0, "not listening"}}) {
+    Prefs->LocalPort = c.localPort;
+    Open();
+    EXPECT_EQ(Dialog->edListening->text().toStdString(), c.expected);
+    EXPECT_TRUE(Dialog->edListening->isReadOnly());
+    Dialog->hide();
+    EXPECT_EQ(Prefs->LocalPort, c.localPort);
+  }
+  EXPECT_EQ(ModifiedCalls, 0);
+}
+
+TEST_F(SettingsDialogTest, TheWindowOptionsShowAndStoreThePreferences) {
+  struct Case {
+    bool fullScreen, stayOnTop, hidePointer;
+  };
+  for (const Case c : {Case{true, false, true}, Case{false, true, false}, Case{false, false, false}}) {
+    Prefs->FullScreen = c.fullScreen;
+    Prefs->StayOnTop = c.stayOnTop;
+    Prefs->HidePointer = c.hidePointer;
+    Open();
+    EXPECT_EQ(Dialog->cbFullScreen->isChecked(), c.fullScreen);
+    EXPECT_EQ(Dialog->cbStayOnTop->isChecked(), c.stayOnTop);
+    EXPECT_EQ(Dialog->cbHidePointer->isChecked(), c.hidePointer);
+    Close();
+  }
+  EXPECT_EQ(ModifiedCalls, 0) << "showing wrote nothing back";
+  Open();
+  Dialog->cbStayOnTop->click();
+  EXPECT_TRUE(Prefs->StayOnTop);
+  Dialog->cbFullScreen->click();
+  EXPECT_TRUE(Prefs->FullScreen);
+  Dialog->cbStayOnTop->click();
+  EXPECT_FALSE(Prefs->StayOnTop);
+  EXPECT_FALSE(Prefs->HidePointer);
+  EXPECT_TRUE(Prefs->Modified());
+  EXPECT_TRUE(Redraws.empty());
+}
 
 TEST_F(SettingsDialogTest, ShowsTheDefaultPreferences) {
   Open();
@@ -223,6 +269,8 @@ TEST_F(SettingsDialogTest, TabVisitsTheControlsInTheirOrder) {
   const std::vector<QWidget*> expected = {Dialog->edTivoraFontColour, Dialog->edTivoraBackgroundColour,
                                           Dialog->edNodeName,         Dialog->edMainUDPPort,
                                           Dialog->edGroup,            Dialog->edNetworkAdapter,
+                                          Dialog->cbFullScreen,       Dialog->cbStayOnTop,
+                                          Dialog->cbHidePointer,      Dialog->edListening,
                                           Dialog->edTivoraFontName};
   for (QWidget* next : expected) {
     SCOPED_TRACE(next->objectName().toStdString());
@@ -425,7 +473,7 @@ TEST_F(SettingsDialogTest, IsCentredOverTheMainWindowAndFreedWithIt) {
     fmSettings->show();
     const QPoint offset = fmSettings->frameGeometry().center() - mainWindow.frameGeometry().center();
     EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << ", " << offset.y();
-    EXPECT_EQ(fmSettings->size(), QSize(235, 294));
+    EXPECT_EQ(fmSettings->size(), QSize(235, 334));
   }
   EXPECT_EQ(fmSettings, nullptr);
 }

@@ -39,6 +39,40 @@ TEST(DisplayServer, ShouldPreferXWayland) {
   }
 }
 
+TEST(DisplayServer, DisplayProblemNamesWhatIsMissing) {
+  const std::nullopt_t unset = std::nullopt;
+  struct Case {
+    TDisplayEnvironment environment;
+    bool opens;
+    std::optional<std::string> expected;
+    const char* why;
+  };
+  const Case cases[] = {
+      {{unset, unset, unset, ":0"}, true, std::nullopt, "an X display that opens"},
+      {{"xcb", unset, unset, ":0"}, true, std::nullopt, "xcb chosen, the display opens"},
+      {{unset, unset, unset, unset}, true, "no display to show the window on (DISPLAY is not set)", "nothing set"},
+      {{unset, unset, "tty", ""}, true, "no display to show the window on (DISPLAY is not set)", "empty DISPLAY"},
+      {{"xcb", "wayland-0", unset, unset}, true, "no display to show the window on (DISPLAY is not set)",
+       "xcb chosen on Wayland without XWayland"},
+      {{unset, unset, unset, ":99"}, false, "cannot open the display \":99\"", "no server there"},
+      {{unset, "wayland-0", "wayland", unset}, true, std::nullopt, "Wayland alone is Qt's to try"},
+      {{"offscreen", unset, unset, unset}, true, std::nullopt, "offscreen needs no display"},
+      {{"minimal", unset, unset, ":99"}, false, std::nullopt, "another platform is Qt's to try"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string opened;
+    const auto problem = DisplayProblem(c.environment, [&](const std::string& name) {
+      opened = name;
+      return c.opens;
+    });
+    EXPECT_EQ(problem, c.expected);
+    if (!c.opens && c.expected) {
+      EXPECT_EQ(opened, *c.environment.Display);
+    }
+  }
+}
+
 // Restores the variables this test changes.
 class TSavedEnvironment {
  public:

@@ -214,6 +214,55 @@ TEST_F(PreferencesTest, WrittenFileHasItsExactShape) {
             "</Settings>\n");
 }
 
+// Off by default, in files written before the options existed too; each
+// is written only when on, and reads back on its own.
+TEST_F(PreferencesTest, KioskOptionsAreOffUnlessTheFileTurnsThemOn) {
+  WriteText(file, "<Settings><Options><NodeName>Old</NodeName></Options></Settings>");
+  prefs.FullScreen = prefs.StayOnTop = prefs.HidePointer = true;
+  prefs.Load();
+  EXPECT_FALSE(prefs.FullScreen);
+  EXPECT_FALSE(prefs.StayOnTop);
+  EXPECT_FALSE(prefs.HidePointer);
+
+  struct Case {
+    bool fullScreen, stayOnTop, hidePointer;
+    const char* written;
+  };
+  const Case cases[] = {
+      {true, false, false, "<FullScreen>-1</FullScreen>"},
+      {false, true, false, "<StayOnTop>-1</StayOnTop>"},
+      {false, false, true, "<HidePointer>-1</HidePointer>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    prefs.LoadDefaults();
+    prefs.FullScreen = c.fullScreen;
+    prefs.StayOnTop = c.stayOnTop;
+    prefs.HidePointer = c.hidePointer;
+    ASSERT_TRUE(prefs.Save());
+    const std::string text = ReadWholeFile(file);
+    EXPECT_NE(text.find(c.written), std::string::npos) << text;
+    // An option that is off is left out.
+    EXPECT_EQ(text.find("FullScreen") != std::string::npos, c.fullScreen) << text;
+    EXPECT_EQ(text.find("StayOnTop") != std::string::npos, c.stayOnTop) << text;
+    EXPECT_EQ(text.find("HidePointer") != std::string::npos, c.hidePointer) << text;
+    TPreferences loaded(&slot);
+    loaded.FileName = platform::Utf8String(file);
+    loaded.Load();
+    EXPECT_EQ(loaded.FullScreen, c.fullScreen);
+    EXPECT_EQ(loaded.StayOnTop, c.stayOnTop);
+    EXPECT_EQ(loaded.HidePointer, c.hidePointer);
+  }
+  // Any number but 0 is on, as for every Boolean of the file; text is off.
+  WriteText(file, "<Settings><Options><FullScreen>1</FullScreen><StayOnTop>yes</StayOnTop>"
+                  "<HidePointer>0</HidePointer></Options></Settings>");
+  prefs.Load();
+  EXPECT_TRUE(prefs.FullScreen);
+  EXPECT_FALSE(prefs.StayOnTop);
+  EXPECT_FALSE(prefs.HidePointer);
+  EXPECT_TRUE(log.Errors().empty());
+}
+
 TEST_F(PreferencesTest, EmptyAdapterIsLeftOutAndReadsBackEmpty) {
   prefs.LoadDefaults();
   ASSERT_TRUE(prefs.Save());

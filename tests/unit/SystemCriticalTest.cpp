@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "services/uSystemCritical.h"
@@ -50,6 +51,21 @@ TEST_F(SystemCriticalTest, ModuleEndAfterCloseMakesNoSecondCall) {
   SystemCritical->SetIsCritical(false);
   SystemCriticalModuleEnd();
   EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST(KeepAwakeLogText, SaysWhatHoldsAndWhatDoesNot) {
+  struct Case {
+    std::vector<std::string> holds;
+    std::vector<std::string> missing;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {{"a", "b"}, {}, "Keep-awake holds: a; b"},
+      {{"a"}, {"no c"}, "Keep-awake holds: a. Not held: no c"},
+      {{}, {"no a", "no b"}, "Keep-awake holds nothing: no a; no b"},
+      {{}, {}, "Keep-awake holds nothing"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeepAwakeLogText(c.holds, c.missing), c.expected);
 }
 
 }  // namespace

@@ -120,9 +120,18 @@ void TNodeProcess::WritePreferences(const TNodePreferences& prefs) {
   font.append_attribute("Name") = "Courier New";
   font.append_attribute("FontColour") = prefs.FontColour.c_str();
   font.append_attribute("BGColour") = prefs.BgColour.c_str();
+  if (prefs.FullScreen) options.append_child("FullScreen").text() = -1;
+  if (prefs.StayOnTop) options.append_child("StayOnTop").text() = -1;
+  if (prefs.HidePointer) options.append_child("HidePointer").text() = -1;
   fs::create_directories(PreferencesFile().parent_path());
   if (!doc.save_file(PreferencesFile().c_str())) throw std::runtime_error("cannot write the preferences");
 }
+
+void TNodeProcess::SetEnvironment(const std::string& name, const std::string& value) {
+  FEnvironment.emplace_back(name, value);
+}
+
+void TNodeProcess::UnsetEnvironment(const std::string& name) { FEnvironment.emplace_back(name, std::nullopt); }
 
 void TNodeProcess::Start(bool recordFrames) {
   FLogsBefore = LogFiles(".log");
@@ -138,11 +147,11 @@ void TNodeProcess::Start(bool recordFrames) {
   } else {
     env.insert("QT_QPA_PLATFORM", "offscreen");
   }
-  for (const auto& [name, value] : Environment) {
+  for (const auto& [name, value] : FEnvironment) {
     if (value)
-      env.insert(QString::fromStdString(name), QString::fromStdString(*value));
+      env.insert(Q(name), Q(*value));
     else
-      env.remove(QString::fromStdString(name));
+      env.remove(Q(name));
   }
   FProcess.setProcessEnvironment(env);
   FProcess.setWorkingDirectory(Q(FWorkDir));

@@ -29,6 +29,10 @@ struct TNodePreferences {
   int HeartbeatInterval = 1000;
   std::string FontColour = "FFFFFF";  // RRGGBB, as the file writes colours
   std::string BgColour = "000000";
+  // The kiosk options, written only when on.
+  bool FullScreen = false;
+  bool StayOnTop = false;
+  bool HidePointer = false;
 };
 
 // One entry of the session log: "stamp | Severity | Title | text".
@@ -56,11 +60,13 @@ class TNodeProcess {
   std::unique_ptr<TNodeProcess> InSameFolders() const;
 
   void WritePreferences(const TNodePreferences& prefs);
-
-  // Set before Start. Changes to the run's environment: a value to set, or
-  // none to remove the variable.
-  std::vector<std::pair<std::string, std::optional<std::string>>> Environment;
-  // The umask the program starts with; none: the test process's.
+  // Sets a variable for the next Start, after the run's own (a display, a
+  // bus address, QT_QPA_PLATFORM=xcb to run on a real X server).
+  void SetEnvironment(const std::string& name, const std::string& value);
+  // Removes a variable, the run's own included, for the next Start.
+  void UnsetEnvironment(const std::string& name);
+  // Set before Start. The umask the program starts with; none: the test
+  // process's.
   std::optional<unsigned> Umask;
   // stderr a pipe nobody reads any more: the first write to it fails.
   bool BrokenStderr = false;
@@ -108,6 +114,7 @@ class TNodeProcess {
   int FRun = 0;                                    // tells the output files of runs in the same folders apart
   QProcess FProcess;
   qint64 FPid = 0;
+  std::vector<std::pair<std::string, std::optional<std::string>>> FEnvironment;  // none: removed
 };
 
 // Every entry of a zip archive: name -> content; empty when it cannot be read.
