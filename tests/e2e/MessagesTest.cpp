@@ -226,6 +226,9 @@ TEST_F(MessagesTest, MalformedDatagramsLeaveOneErrorEachAndTheNodeServesOn) {
 
 TEST_F(MessagesTest, DatagramsWithoutAMessageToApplyAreKeptButLeaveNoEntry) {
   ASSERT_NO_FATAL_FAILURE(StartAnnouncingNode(Preferences()));
+  // The start's last entry, written just after the first announcement.
+  ASSERT_TRUE(Node.WaitForLogEntry([](const TLogEntry& e) { return e.Text.rfind("Keep-awake", 0) == 0; },
+                                   CON_EventTimeout));
   const std::size_t header = Node.LogEntries().size();
   ASSERT_GT(header, 0u);
 
