@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,18 +21,13 @@
 
 #include "config/Settings.h"
 #include "config/about.h"
-#include "config/uPreferences.h"
+#include "display/LumarenModules.h"
 #include "display/main.h"
 #include "display/uCommandLine.h"
-#include "platform/CrashReport.h"
 #include "platform/CrashReporter.h"
 #include "platform/DisplayServer.h"
 #include "platform/ExecutionState.h"
 #include "platform/FormWindow.h"
-#include "platform/Locale.h"
-#include "platform/MachineInfo.h"
-#include "platform/MessageBox.h"
-#include "platform/Paths.h"
 #include "platform/SingleInstance.h"
 #include "platform/VersionInfo.h"
 #include "platform/linux/LinuxAdapterSource.h"
@@ -45,8 +39,6 @@
 #include "platform/qt/QtThreadTimer.h"
 #include "platform/qt/QtUDPServer.h"
 #include "platform/qt/StartFailureGuard.h"
-#include "protocol/uDeviceNode.h"
-#include "protocol/uNetworkAdapters.h"
 #include "services/uFileHelpers.h"
 #include "services/uLogs.h"
 #include "services/uSystemCritical.h"
@@ -54,87 +46,6 @@
 namespace lumaren {
 
 namespace {
-
-// Starts the modules in order and ends them in reverse, also when start-up
-// fails half-way or an exception leaves the event loop.
-class TModules {
- public:
-  // mainWindow: where the main window will be, for the crash reporter's
-  // "close" choice.
-  TModules(platform::TFormWindow* const* mainFormSlot, TfmMain* const* mainWindow)
-      : FExecutionState(platform::NewSessionExecutionState()) {
-    try {
-      StartAll(mainFormSlot, mainWindow);
-    } catch (...) {
-      EndAll();
-      throw;
-    }
-  }
-
-  ~TModules() { EndAll(); }
-
-  const platform::TExecutionState& ExecutionState() const { return *FExecutionState; }
-
-  TModules(const TModules&) = delete;
-  TModules& operator=(const TModules&) = delete;
-
-  // Ends the modules now, in reverse order; the destructor then has nothing left.
-  void End() { EndAll(); }
-
- private:
-  void StartAll(platform::TFormWindow* const* mainFormSlot, TfmMain* const* mainWindow) {
-    Start([] { DeviceNodeModuleStart(platform::QtUDPServerFactory(), platform::QtThreadTimerFactory()); },
-          DeviceNodeModuleEnd);
-    Start([mainFormSlot] { PreferencesModuleStart(mainFormSlot); }, PreferencesModuleEnd);
-    Start([] { FileHelpersModuleStart(platform::ReadVersionInfo()); }, FileHelpersModuleEnd);
-    // The adapter module's information box is titled with the program's
-    // name. Not the display name: Qt would append that to every window title.
-    QApplication::setApplicationName(QString::fromStdString(ProductName()));
-    Start(
-        [] {
-          LogsModuleStart(platform::StateHome() + "/" + CompanyName() + "/" + ProductName() + "/logs/",
-                          platform::ReadMachineFacts(), platform::UserDateTimeSeparators());
-        },
-        LogsModuleEnd);
-    Start([mainWindow] { platform::CrashReporterModuleStart(CrashReporterSettings(mainWindow)); },
-          platform::CrashReporterModuleEnd);
-    Start([] { NetworkAdaptersModuleStart(platform::GetLinuxAdapters, platform::ShowInformationBox); },
-          NetworkAdaptersModuleEnd);
-    Start(
-        [state = FExecutionState.get()] {
-          SystemCriticalModuleStart([state](std::uint32_t flags) { state->SetExecutionState(flags); });
-        },
-        SystemCriticalModuleEnd);
-  }
-
-  static platform::TCrashReporterSettings CrashReporterSettings(TfmMain* const* mainWindow) {
-    platform::TCrashReporterSettings settings;
-    settings.ProgramName = ProductName();
-    settings.ProgramVersion = ProductVersion();
-    settings.ReportFolder = platform::StateHome() + "/" + CompanyName() + "/" + ProductName();
-    settings.SupportAddress = "support@tivora.example";
-    settings.LastLogLines = [] { return platform::ReadFileTail(SessionLogFileName(), 30, 8192); };
-    settings.CloseProgram = [mainWindow] {
-      if (*mainWindow) (*mainWindow)->mnExitClick();
-    };
-    return settings;
-  }
-
-  void EndAll() {
-    while (!FEnds.empty()) {
-      FEnds.back()();
-      FEnds.pop_back();
-    }
-  }
-
-  void Start(const std::function<void()>& start, std::function<void()> end) {
-    start();
-    FEnds.push_back(std::move(end));
-  }
-
-  std::unique_ptr<platform::TExecutionState> FExecutionState;
-  std::vector<std::function<void()>> FEnds;
-};
 
 // The toolkit ends the process with exit() when the connection to the
 // display breaks (the X server went away before the node got a signal). The
@@ -203,7 +114,13 @@ int RunLumaren(int argc, char* argv[]) {
   // reporter reach the window through them.
   platform::TFormWindow* mainFormSlot = nullptr;
   TfmMain* mainWindow = nullptr;
-  TModules modules(&mainFormSlot, &mainWindow);
+  // The adapter module's information box is titled with the program's
+  // name. Not the display name: Qt would append that to every window title.
+  QApplication::setApplicationName(QString::fromStdString(version.ProductName));
+  TLumarenModules modules({platform::QtUDPServerFactory(), platform::QtThreadTimerFactory(), platform::GetLinuxAdapters},
+                          &mainFormSlot, [&mainWindow] {
+                            if (mainWindow) mainWindow->mnExitClick();
+                          });
 
   // A second start hands its command line to the running instance and ends
   // at once, without ending the modules.
@@ -244,7 +161,7 @@ int RunLumaren(int argc, char* argv[]) {
     } catch (const std::exception& e) {
       std::fprintf(stderr, "close after the display was lost: %s\n", e.what());
     }
-    modules.End();
+    modules.EndAll();
   });
 
   window.show();

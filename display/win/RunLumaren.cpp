@@ -9,112 +9,27 @@
 #include <shellapi.h>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "config/uPreferences.h"
 #include "config/win/Dialogs.h"
+#include "display/LumarenModules.h"
 #include "display/win/main.h"
-#include "platform/CrashReport.h"
 #include "platform/CrashReporter.h"
-#include "platform/ExecutionState.h"
 #include "platform/FormWindow.h"
-#include "platform/Locale.h"
-#include "platform/MachineInfo.h"
-#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/SingleInstance.h"
-#include "platform/VersionInfo.h"
 #include "platform/win/WideText.h"
 #include "platform/win/WinAdapterSource.h"
 #include "platform/win/WinThreadTimer.h"
 #include "platform/win/WinUDPServer.h"
-#include "protocol/uDeviceNode.h"
-#include "protocol/uNetworkAdapters.h"
 #include "services/uFileHelpers.h"
 #include "services/uLogs.h"
-#include "services/uSystemCritical.h"
 
 namespace lumaren {
 
 namespace {
-
-// Starts the modules in order and ends them in reverse, also when start-up
-// fails half-way or an exception leaves the message loop.
-class TModules {
- public:
-  TModules(platform::TFormWindow* const* mainFormSlot, TfmMain* const* mainWindow)
-      : FExecutionState(platform::NewSessionExecutionState()) {
-    try {
-      StartAll(mainFormSlot, mainWindow);
-    } catch (...) {
-      EndAll();
-      throw;
-    }
-  }
-
-  ~TModules() { EndAll(); }
-
-  TModules(const TModules&) = delete;
-  TModules& operator=(const TModules&) = delete;
-
-  // Ends every module still running, newest first; a second call does nothing.
-  void EndAll() {
-    while (!FEnds.empty()) {
-      const std::function<void()> end = std::move(FEnds.back());
-      FEnds.pop_back();
-      end();
-    }
-  }
-
- private:
-  void StartAll(platform::TFormWindow* const* mainFormSlot, TfmMain* const* mainWindow) {
-    Start([] { DeviceNodeModuleStart(platform::WinUDPServerFactory(), platform::WinThreadTimerFactory()); },
-          DeviceNodeModuleEnd);
-    Start([mainFormSlot] { PreferencesModuleStart(mainFormSlot); }, PreferencesModuleEnd);
-    Start([] { FileHelpersModuleStart(platform::ReadVersionInfo()); }, FileHelpersModuleEnd);
-    Start(
-        [] {
-          LogsModuleStart(ProgramFolder() + "/logs/", platform::ReadMachineFacts(), platform::UserDateTimeSeparators());
-        },
-        LogsModuleEnd);
-    Start([mainWindow] { platform::CrashReporterModuleStart(CrashReporterSettings(mainWindow)); },
-          platform::CrashReporterModuleEnd);
-    Start([] { NetworkAdaptersModuleStart(platform::GetWindowsAdapters, platform::ShowInformationBox); },
-          NetworkAdaptersModuleEnd);
-    Start(
-        [state = FExecutionState.get()] {
-          SystemCriticalModuleStart([state](std::uint32_t flags) { state->SetExecutionState(flags); });
-        },
-        SystemCriticalModuleEnd);
-  }
-
-  // The program's folder under the roaming application data.
-  static std::string ProgramFolder() { return platform::StateHome() + "/" + CompanyName() + "/" + ProductName(); }
-
-  static platform::TCrashReporterSettings CrashReporterSettings(TfmMain* const* mainWindow) {
-    platform::TCrashReporterSettings settings;
-    settings.ProgramName = ProductName();
-    settings.ProgramVersion = ProductVersion();
-    settings.ReportFolder = ProgramFolder();
-    settings.SupportAddress = "support@tivora.example";
-    settings.LastLogLines = [] { return platform::ReadFileTail(SessionLogFileName(), 30, 8192); };
-    settings.CloseProgram = [mainWindow] {
-      if (*mainWindow) (*mainWindow)->mnExitClick();
-    };
-    return settings;
-  }
-
-  void Start(const std::function<void()>& start, std::function<void()> end) {
-    start();
-    FEnds.push_back(std::move(end));
-  }
-
-  std::unique_ptr<platform::TExecutionState> FExecutionState;
-  std::vector<std::function<void()>> FEnds;
-};
 
 std::vector<std::string> CommandLine() {
   std::vector<std::string> arguments;
@@ -150,7 +65,10 @@ int RunLumaren(int /*argc*/, char* /*argv*/[]) {
   // reporter reach the window through them.
   platform::TFormWindow* mainFormSlot = nullptr;
   TfmMain* mainWindow = nullptr;
-  TModules modules(&mainFormSlot, &mainWindow);
+  TLumarenModules modules({platform::WinUDPServerFactory(), platform::WinThreadTimerFactory(), platform::GetWindowsAdapters},
+                          &mainFormSlot, [&mainWindow] {
+                            if (mainWindow) mainWindow->mnExitClick();
+                          });
 
   // A second start hands its command line to the running instance and ends
   // at once, without ending the modules.
