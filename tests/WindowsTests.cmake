@@ -23,6 +23,8 @@ lumaren_windows_test_suite(unit_tests
 
 # platform/win/ against the real system, in the program's identity.
 file(GLOB WIN_PLATFORM_SOURCES CONFIGURE_DEPENDS win/*.cpp)
+# The crash reporter's shared half is tested on both systems.
+list(APPEND WIN_PLATFORM_SOURCES platform/CrashReporterBaseTest.cpp)
 lumaren_windows_test_suite(win_platform_tests
   SOURCES ${WIN_PLATFORM_SOURCES} $<TARGET_OBJECTS:lumaren_resources> ${CMAKE_SOURCE_DIR}/config/win/Dialogs.rc
   LIBRARIES lumaren_test_support lumaren_ui GTest::gtest_main)

@@ -1,5 +1,6 @@
-// The crash reporter's Qt side: the report of an exception, the dialog that
-// asks the user what to do, and the actions behind its buttons.
+// The crash reporter's Qt side: the process's time and file for a report,
+// the fatal signals and std::terminate, the dialog that asks the user what
+// to do, and the actions behind its buttons.
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -16,10 +17,12 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
-#include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/CrashReport.h"
 #include "platform/CrashReporter.h"
+#include "platform/CrashReporterBase.h"
 #include "platform/FatalSignals.h"
 #include "platform/Files.h"
 
@@ -27,71 +30,7 @@ namespace lumaren::platform {
 
 namespace {
 
-// Mail clients take long mailto: addresses, but not without end; the
-// report file always has the whole text.
-constexpr std::size_t CON_MaxMailtoLength = 8000;
-
-struct TCrashReporterState {
-  TCrashReporterSettings Settings;
-  std::string ReportFile;
-  std::mutex FileLock;  // reports may come from a worker thread's event loop
-  bool DialogShowing = false;
-  bool CloseRequested = false;
-  std::terminate_handler PreviousTerminate = nullptr;
-};
-
 std::unique_ptr<TCrashReporterState> GCrashReporter;
-
-struct TCurrentException {
-  std::string Type;
-  std::string Text;
-};
-
-// The exception being handled (inside a catch block or std::terminate).
-TCurrentException CurrentException() {
-  TCurrentException current;
-  current.Type = CurrentExceptionTypeName();
-  if (std::exception_ptr exception = std::current_exception()) {
-    try {
-      std::rethrow_exception(exception);
-    } catch (const std::exception& e) {
-      current.Text = e.what();
-    } catch (...) {
-    }
-  }
-  return current;
-}
-
-std::string BuildReport(const TCrashReporterState& state, const TCurrentException& exception,
-                        const std::string& where, int skipFrames) {
-  TCrashReport report;
-  report.Time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toStdString();
-  report.ProgramName = state.Settings.ProgramName;
-  report.ProgramVersion = state.Settings.ProgramVersion;
-  report.ExecutablePath = QCoreApplication::instance() ? QCoreApplication::applicationFilePath().toStdString() : "";
-  report.ProcessId = static_cast<long>(QCoreApplication::applicationPid());
-  report.ExceptionType = exception.Type;
-  report.ExceptionText = exception.Text;
-  report.Where = where;
-  report.StackTrace = CurrentStackTrace(skipFrames + 1);
-  if (state.Settings.LastLogLines) {
-    try {
-      report.LastLogLines = state.Settings.LastLogLines();
-    } catch (...) {
-      report.LastLogLines = "(the log could not be read)";
-    }
-  }
-  return FormatCrashReport(report);
-}
-
-void WriteReport(TCrashReporterState& state, const std::string& report) {
-  std::lock_guard<std::mutex> lock(state.FileLock);
-  try {
-    AppendBugReport(state.ReportFile, report);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: cannot write the bug report: %s\n", state.Settings.ProgramName.c_str(), e.what());
-  }
-}
 
 bool DialogWanted() {
   const QByteArray choice = qgetenv("LUMAREN_CRASH_DIALOG");
@@ -125,9 +64,7 @@ TChoice AskUser(const TCrashReporterState& state, const TCurrentException& excep
 }
 
 void SendReport(const TCrashReporterState& state, const std::string& report) {
-  const std::string subject = state.Settings.ProgramName + " " + state.Settings.ProgramVersion + " bug report";
-  const std::string note = "\n\n[The report was shortened. The whole report is in " + state.ReportFile + "]";
-  const std::string url = MailtoUrl(state.Settings.SupportAddress, subject, report, CON_MaxMailtoLength, note);
+  const std::string url = ReportMailtoUrl(state, report);
   if (!QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(url))))
     std::fprintf(stderr, "%s: no mail program to send the report\n", state.Settings.ProgramName.c_str());
 }
@@ -168,29 +105,27 @@ void Restart(TCrashReporterState& state) {
 
 [[noreturn]] void OnTerminate() {
   if (TCrashReporterState* state = GCrashReporter.get()) {
-    const TCurrentException exception = CurrentException();
-    const std::string report = BuildReport(*state, exception, "std::terminate", 0);
-    // The lock may be held by the thread that failed; then the signal
+    const std::string report = ExceptionReport(*state, CurrentException(), "std::terminate", 0);
+    // When the file is busy (the thread that failed may hold it) the signal
     // handler's minimal report must do.
-    std::unique_lock<std::mutex> lock(state->FileLock, std::try_to_lock);
-    if (lock.owns_lock()) {
-      try {
-        AppendBugReport(state->ReportFile, report);
-        MarkFatalReportWritten();
-      } catch (...) {
-      }
-    }
+    if (WriteReportIfFree(*state, report)) MarkFatalReportWritten();
   }
   std::abort();
 }
 
 }  // namespace
 
+TReportingProcess ThisProcess() {
+  TReportingProcess process;
+  process.Time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toStdString();
+  process.ExecutablePath = QCoreApplication::instance() ? QCoreApplication::applicationFilePath().toStdString() : "";
+  process.ProcessId = static_cast<long>(QCoreApplication::applicationPid());
+  return process;
+}
+
 void CrashReporterModuleStart(const TCrashReporterSettings& settings) {
   if (GCrashReporter) CrashReporterModuleEnd();
-  auto state = std::make_unique<TCrashReporterState>();
-  state->Settings = settings;
-  state->ReportFile = settings.ReportFolder + "/" + CON_BugReportFileName;
+  auto state = std::make_unique<TCrashReporterState>(settings);
   CreateFolders(Utf8Path(settings.ReportFolder));
   // A fatal signal's report is appended untrimmed; trim it now.
   WriteReport(*state, "");
@@ -213,16 +148,8 @@ std::string BugReportFileName() { return GCrashReporter ? GCrashReporter->Report
 void ReportCurrentException(const std::string& where) {
   const TCurrentException exception = CurrentException();
   TCrashReporterState* state = GCrashReporter.get();
-  if (!state) {
-    std::fprintf(stderr, "Unhandled %s: %s (%s)\n", exception.Type.c_str(), exception.Text.c_str(), where.c_str());
-    return;
-  }
-  const std::string report = BuildReport(*state, exception, where, 1);
-  WriteReport(*state, report);
-  std::fprintf(stderr, "%s: an error occurred (%s: %s); report appended to %s\n",
-               state->Settings.ProgramName.c_str(), exception.Type.c_str(), exception.Text.c_str(),
-               state->ReportFile.c_str());
-
+  const std::string report = WriteCurrentExceptionReport(state, exception, where);
+  if (!state) return;
   QCoreApplication* app = QCoreApplication::instance();
   const bool mainThread = app && QThread::currentThread() == app->thread();
   // One dialog at a time: a handler that keeps failing while the dialog is
@@ -234,15 +161,6 @@ void ReportCurrentException(const std::string& where) {
   state->DialogShowing = false;
   if (choice == TChoice::chRestart) Restart(*state);
   else if (choice == TChoice::chClose) RequestClose(*state);
-}
-
-void ReportException(std::exception_ptr error, const std::string& where) {
-  if (!error) return;
-  try {
-    std::rethrow_exception(error);
-  } catch (...) {
-    ReportCurrentException(where);
-  }
 }
 
 }  // namespace lumaren::platform

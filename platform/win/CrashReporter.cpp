@@ -16,9 +16,10 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <mutex>
+#include <string>
 
 #include "platform/CrashReport.h"
+#include "platform/CrashReporterBase.h"
 #include "platform/Files.h"
 #include "platform/win/CrashReportWin.h"
 #include "platform/win/WideText.h"
@@ -27,42 +28,16 @@ namespace lumaren::platform {
 
 namespace {
 
-constexpr std::size_t CON_MaxMailtoLength = 8000;
-
 enum TButton : int { btSend = 101, btShow, btContinue, btRestart, btClose };
 
-struct TCrashReporterState {
-  TCrashReporterSettings Settings;
-  std::string ReportFile;
-  std::mutex FileLock;
+struct TWinCrashReporterState : TCrashReporterState {
+  using TCrashReporterState::TCrashReporterState;
   DWORD MainThread = 0;
-  bool DialogShowing = false;
-  bool CloseRequested = false;
   bool RestartRequested = false;
-  std::terminate_handler PreviousTerminate = nullptr;
   LPTOP_LEVEL_EXCEPTION_FILTER PreviousFilter = nullptr;
 };
 
-std::unique_ptr<TCrashReporterState> GCrashReporter;
-
-struct TCurrentException {
-  std::string Type;
-  std::string Text;
-};
-
-TCurrentException CurrentException() {
-  TCurrentException current;
-  current.Type = CurrentExceptionTypeName();
-  if (std::exception_ptr exception = std::current_exception()) {
-    try {
-      std::rethrow_exception(exception);
-    } catch (const std::exception& e) {
-      current.Text = e.what();
-    } catch (...) {
-    }
-  }
-  return current;
-}
+std::unique_ptr<TWinCrashReporterState> GCrashReporter;
 
 std::string LocalTime() {
   SYSTEMTIME t{};
@@ -77,42 +52,6 @@ std::string ExecutablePath() {
   wchar_t path[MAX_PATH] = {};
   const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
   return Narrow(path, length);
-}
-
-TCrashReport BaseReport(const TCrashReporterState& state, const std::string& where) {
-  TCrashReport report;
-  report.Time = LocalTime();
-  report.ProgramName = state.Settings.ProgramName;
-  report.ProgramVersion = state.Settings.ProgramVersion;
-  report.ExecutablePath = ExecutablePath();
-  report.ProcessId = static_cast<long>(::GetCurrentProcessId());
-  report.Where = where;
-  if (state.Settings.LastLogLines) {
-    try {
-      report.LastLogLines = state.Settings.LastLogLines();
-    } catch (...) {
-      report.LastLogLines = "(the log could not be read)";
-    }
-  }
-  return report;
-}
-
-std::string BuildReport(const TCrashReporterState& state, const TCurrentException& exception,
-                        const std::string& where, int skipFrames) {
-  TCrashReport report = BaseReport(state, where);
-  report.ExceptionType = exception.Type;
-  report.ExceptionText = exception.Text;
-  report.StackTrace = CurrentStackTrace(skipFrames + 1);
-  return FormatCrashReport(report);
-}
-
-void WriteReport(TCrashReporterState& state, const std::string& report) {
-  std::lock_guard<std::mutex> lock(state.FileLock);
-  try {
-    AppendBugReport(state.ReportFile, report);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: cannot write the bug report: %s\n", state.Settings.ProgramName.c_str(), e.what());
-  }
 }
 
 bool DialogWanted() {
@@ -152,17 +91,13 @@ void Open(const std::string& what) {
   ::ShellExecuteW(nullptr, L"open", Widen(what).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void SendReport(const TCrashReporterState& state, const std::string& report) {
-  const std::string subject = state.Settings.ProgramName + " " + state.Settings.ProgramVersion + " bug report";
-  const std::string note = "\n\n[The report was shortened. The whole report is in " + state.ReportFile + "]";
-  Open(MailtoUrl(state.Settings.SupportAddress, subject, report, CON_MaxMailtoLength, note));
-}
+void SendReport(const TCrashReporterState& state, const std::string& report) { Open(ReportMailtoUrl(state, report)); }
 
 // The failed handler returns first; the close runs from the message loop,
 // any modal loop included, as "Exit Program" would.
 void CALLBACK CloseLater(HWND, UINT, UINT_PTR timer, DWORD) {
   ::KillTimer(nullptr, timer);
-  TCrashReporterState* state = GCrashReporter.get();
+  TWinCrashReporterState* state = GCrashReporter.get();
   if (state && state->Settings.CloseProgram) state->Settings.CloseProgram();
   ::PostQuitMessage(1);
 }
@@ -189,15 +124,8 @@ void StartAgain() {
 }
 
 [[noreturn]] void OnTerminate() {
-  if (TCrashReporterState* state = GCrashReporter.get()) {
-    const std::string report = BuildReport(*state, CurrentException(), "std::terminate", 0);
-    std::unique_lock<std::mutex> lock(state->FileLock, std::try_to_lock);
-    if (lock.owns_lock()) {
-      try {
-        AppendBugReport(state->ReportFile, report);
-      } catch (...) {
-      }
-    }
+  if (TWinCrashReporterState* state = GCrashReporter.get()) {
+    WriteReportIfFree(*state, ExceptionReport(*state, CurrentException(), "std::terminate", 0));
   }
   std::abort();
 }
@@ -205,31 +133,31 @@ void StartAgain() {
 // A system exception nothing handled: an access violation, a division by
 // zero. The report names its code and where it happened; the process ends.
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
-  if (TCrashReporterState* state = GCrashReporter.get()) {
+  if (TWinCrashReporterState* state = GCrashReporter.get()) {
     TCrashReport report = BaseReport(*state, "unhandled system exception");
     char code[16];
     std::snprintf(code, sizeof code, "0x%08lx", static_cast<unsigned long>(pointers->ExceptionRecord->ExceptionCode));
     report.ExceptionType = std::string("system exception ") + code;
     report.ExceptionText = "at " + ModuleOffset(pointers->ExceptionRecord->ExceptionAddress);
     report.StackTrace = {"#0  " + ModuleOffset(pointers->ExceptionRecord->ExceptionAddress)};
-    std::unique_lock<std::mutex> lock(state->FileLock, std::try_to_lock);
-    if (lock.owns_lock()) {
-      try {
-        AppendBugReport(state->ReportFile, FormatCrashReport(report));
-      } catch (...) {
-      }
-    }
+    WriteReportIfFree(*state, FormatCrashReport(report));
   }
   return EXCEPTION_EXECUTE_HANDLER;
 }
 
 }  // namespace
 
+TReportingProcess ThisProcess() {
+  TReportingProcess process;
+  process.Time = LocalTime();
+  process.ExecutablePath = ExecutablePath();
+  process.ProcessId = static_cast<long>(::GetCurrentProcessId());
+  return process;
+}
+
 void CrashReporterModuleStart(const TCrashReporterSettings& settings) {
   if (GCrashReporter) CrashReporterModuleEnd();
-  auto state = std::make_unique<TCrashReporterState>();
-  state->Settings = settings;
-  state->ReportFile = settings.ReportFolder + "/" + CON_BugReportFileName;
+  auto state = std::make_unique<TWinCrashReporterState>(settings);
   state->MainThread = ::GetCurrentThreadId();
   std::error_code error;
   std::filesystem::create_directories(Utf8Path(settings.ReportFolder), error);
@@ -254,16 +182,9 @@ std::string BugReportFileName() { return GCrashReporter ? GCrashReporter->Report
 
 void ReportCurrentException(const std::string& where) {
   const TCurrentException exception = CurrentException();
-  TCrashReporterState* state = GCrashReporter.get();
-  if (!state) {
-    std::fprintf(stderr, "Unhandled %s: %s (%s)\n", exception.Type.c_str(), exception.Text.c_str(), where.c_str());
-    return;
-  }
-  const std::string report = BuildReport(*state, exception, where, 1);
-  WriteReport(*state, report);
-  std::fprintf(stderr, "%s: an error occurred (%s: %s); report appended to %s\n",
-               state->Settings.ProgramName.c_str(), exception.Type.c_str(), exception.Text.c_str(),
-               state->ReportFile.c_str());
+  TWinCrashReporterState* state = GCrashReporter.get();
+  const std::string report = WriteCurrentExceptionReport(state, exception, where);
+  if (!state) return;
   // One dialog at a time: a handler that keeps failing while the dialog is
   // open only adds reports.
   if (::GetCurrentThreadId() != state->MainThread || state->DialogShowing || !DialogWanted()) return;
@@ -279,15 +200,6 @@ void ReportCurrentException(const std::string& where) {
     RequestClose(*state);
   } else if (choice == btClose) {
     RequestClose(*state);
-  }
-}
-
-void ReportException(std::exception_ptr error, const std::string& where) {
-  if (!error) return;
-  try {
-    std::rethrow_exception(error);
-  } catch (...) {
-    ReportCurrentException(where);
   }
 }
 

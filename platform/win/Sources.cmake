@@ -40,6 +40,8 @@ target_sources(lumaren_platform PRIVATE
   win/CrashReporter.cpp
   CrashReport.h
   CrashReport.cpp
+  CrashReporterBase.h
+  CrashReporterBase.cpp
   win/CrashReportWin.h
   win/CrashReportWin.cpp
 )
