@@ -21,6 +21,8 @@ target_sources(lumaren_platform PRIVATE
   win/MessageWindow.h
   win/MessageWindow.cpp
   ThreadTimer.h
+  ThreadTimerBase.h
+  ThreadTimerBase.cpp
   win/WinThreadTimer.h
   win/WinThreadTimer.cpp
   UDPServer.h
