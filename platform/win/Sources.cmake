@@ -26,6 +26,8 @@ target_sources(lumaren_platform PRIVATE
   win/WinThreadTimer.h
   win/WinThreadTimer.cpp
   UDPServer.h
+  UDPServerBase.h
+  UDPServerBase.cpp
   win/WinUDPServer.h
   win/WinUDPServer.cpp
   SingleInstance.h

@@ -5,13 +5,16 @@
 
 #include <algorithm>
 #include <chrono>
-#include <stdexcept>
+#include <cstddef>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <mswsock.h>  // SIO_UDP_CONNRESET
 
+#include "platform/UDPServerBase.h"
 #include "platform/win/MessageWindow.h"
 
 namespace lumaren::platform {
@@ -19,20 +22,6 @@ namespace lumaren::platform {
 namespace {
 
 constexpr UINT CON_SocketMessage = WM_APP + 2;
-// Large enough for any IPv4 datagram, so an over-long one is seen whole and
-// dropped, never handed on cut short.
-constexpr int CON_ReadBufferSize = 65536;
-// One round of reading hands datagrams on for at most this long, then lets
-// the message loop run (timers, painting); the next recvfrom re-posts the
-// notification for what is left.
-constexpr std::chrono::milliseconds CON_ReadRoundTime{4};
-
-void CheckPort(int port) {
-  if (port < 0 || port > 65535) {
-    throw std::range_error("UDP port " + std::to_string(port) + " is outside 0..65535");
-  }
-}
-
 in_addr ParseIPv4(const std::string& ip) {
   in_addr address{};
   if (::inet_pton(AF_INET, ip.c_str(), &address) != 1) throw EUDPServerError("\"" + ip + "\" is not an IPv4 address");
@@ -47,10 +36,6 @@ in_addr ListenAddress(const std::string& ip) {
     return any;
   }
   return ParseIPv4(ip);
-}
-
-std::string Endpoint(const std::string& ip, int port) {
-  return (ip.empty() ? std::string("0.0.0.0") : ip) + ":" + std::to_string(port);
 }
 
 std::string SocketError(int code) {
@@ -96,82 +81,37 @@ class TSocket {
   SOCKET FHandle;
 };
 
-class TWinUDPServer final : public TUDPServer {
+class TWinUDPServer final : public TUDPServerBase {
  public:
   TWinUDPServer()
       : FWindow([this](UINT message, WPARAM wParam, LPARAM lParam) { return Message(message, wParam, lParam); }) {}
 
   ~TWinUDPServer() override { FSockets.clear(); }
 
-  void AddBinding(const std::string& ip, int port) override {
-    CheckStopped();
-    CheckPort(port);
-    ListenAddress(ip);
-    FBindings.push_back({ip, port});
-  }
-
-  void ClearBindings() override {
-    CheckStopped();
-    FBindings.clear();
-  }
-
-  int BindingCount() const override { return static_cast<int>(FBindings.size()); }
-
-  TUDPBinding Binding(int index) const override {
-    if (index < 0 || index >= BindingCount()) throw std::out_of_range("UDP binding index out of range");
-    return FBindings[static_cast<std::size_t>(index)];
-  }
-
-  int CurrentPort() const override { return FBindings.empty() ? 0 : FBindings.front().Port; }
-
-  void SetDefaultPort(int port) override {
-    CheckPort(port);
-    FDefaultPort = port;
-  }
-
-  int DefaultPort() const override { return FDefaultPort; }
-  void SetReuseAddress(bool reuse) override { FReuseAddress = reuse; }
-  bool ReuseAddress() const override { return FReuseAddress; }
-
-  void SetActive(bool active) override {
-    if (active == FActive) return;
-    if (active) {
-      Open();
-    } else {
-      FSockets.clear();
-      FActive = false;
-    }
-  }
-
-  bool Active() const override { return FActive; }
-  void SetOnRead(TUDPReadEvent handler) override { FOnRead = std::move(handler); }
-
   void Send(const std::string& text, const std::string& host, int port) override {
-    CheckPort(port);
+    CheckUDPPort(port);
     SendTo(text, ParseIPv4(host), port);
   }
 
   void Broadcast(const std::string& text, int port) override {
-    CheckPort(port);
+    CheckUDPPort(port);
     in_addr all{};
     all.s_addr = htonl(INADDR_BROADCAST);
     SendTo(text, all, port);
   }
 
  private:
-  void CheckStopped() const {
-    if (FActive) throw EUDPServerError("the bindings of an active UDP server cannot change");
-  }
+  void CheckListenAddress(const std::string& ip) const override { ListenAddress(ip); }
 
   std::unique_ptr<TSocket> OpenSocket(TUDPBinding& binding) const {
     auto socket = std::make_unique<TSocket>(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
     const SOCKET s = socket->Handle();
     if (s == INVALID_SOCKET) {
-      throw EUDPServerError("cannot listen on " + Endpoint(binding.IP, binding.Port) + ": " +
+      throw EUDPServerError("cannot listen on " + UDPEndpoint(binding.IP, binding.Port) + ": " +
                             SocketError(::WSAGetLastError()));
     }
     const BOOL yes = TRUE;
-    if (FReuseAddress) ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
+    if (ReuseAddress()) ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof yes);
     ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&yes), sizeof yes);
     const int size = CON_WinUDPReceiveBufferSize;
     ::setsockopt(s, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&size), sizeof size);
@@ -185,7 +125,7 @@ class TWinUDPServer final : public TUDPServer {
     address.sin_addr = ListenAddress(binding.IP);
     address.sin_port = htons(static_cast<u_short>(binding.Port));
     if (::bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-      throw EUDPServerError("cannot listen on " + Endpoint(binding.IP, binding.Port) + ": " +
+      throw EUDPServerError("cannot listen on " + UDPEndpoint(binding.IP, binding.Port) + ": " +
                             SocketError(::WSAGetLastError()));
     }
     sockaddr_in bound{};
@@ -194,21 +134,17 @@ class TWinUDPServer final : public TUDPServer {
     return socket;
   }
 
-  // Opens all bindings or none. The binding made from the default port is
-  // kept only when the start succeeds.
-  void Open() {
-    std::vector<TUDPBinding> bindings = FBindings;
-    if (bindings.empty()) bindings.push_back({"", FDefaultPort});
+  void OpenSockets(std::vector<TUDPBinding>& bindings) override {
     std::vector<std::unique_ptr<TSocket>> sockets;
     for (auto& binding : bindings) sockets.push_back(OpenSocket(binding));
     for (const auto& socket : sockets) {
       if (::WSAAsyncSelect(socket->Handle(), FWindow.Handle(), CON_SocketMessage, FD_READ) != 0)
         throw EUDPServerError("cannot watch the UDP socket: " + SocketError(::WSAGetLastError()));
     }
-    FBindings = std::move(bindings);
     FSockets = std::move(sockets);
-    FActive = true;
   }
+
+  void CloseSockets() override { FSockets.clear(); }
 
   bool IsOpen(SOCKET s) const {
     return std::any_of(FSockets.begin(), FSockets.end(), [s](const auto& socket) { return socket->Handle() == s; });
@@ -222,41 +158,29 @@ class TWinUDPServer final : public TUDPServer {
     return 0;
   }
 
-  // Errors (a port-unreachable reply to an earlier send, where the system
-  // still reports one) end the round, never the reception.
+  // Reads for at most CON_UDPReadRoundTime, then lets the message loop run
+  // (timers, painting); the next recvfrom re-posts the notification for what
+  // is left. Errors (a port-unreachable reply to an earlier send, where the
+  // system still reports one) end the round, never the reception.
   void ReadPending(SOCKET s) {
-    const std::weak_ptr<char> alive = FAlive;
-    std::vector<char> buffer(CON_ReadBufferSize);
-    const auto roundEnd = std::chrono::steady_clock::now() + CON_ReadRoundTime;
+    std::vector<char> buffer(CON_UDPReadBufferSize);
+    const auto roundEnd = std::chrono::steady_clock::now() + CON_UDPReadRoundTime;
     for (;;) {
       sockaddr_in peer{};
       int peerLength = sizeof peer;
-      const int length = ::recvfrom(s, buffer.data(), CON_ReadBufferSize, 0, reinterpret_cast<sockaddr*>(&peer),
-                                    &peerLength);
+      const int length = ::recvfrom(s, buffer.data(), static_cast<int>(buffer.size()), 0,
+                                    reinterpret_cast<sockaddr*>(&peer), &peerLength);
       if (length < 0) break;
-      if (length <= CON_UDPMaxDatagramSize) {
-        char peerText[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &peer.sin_addr, peerText, sizeof peerText);
-        const TUDPDatagram datagram{std::string(buffer.data(), static_cast<std::size_t>(length)), peerText,
-                                    ntohs(peer.sin_port)};
-        // The handler may replace itself, stop the server or destroy it.
-        const auto handler = FOnRead;
-        if (handler) {
-          try {
-            handler(datagram);
-          } catch (...) {
-            // A datagram that cannot be handled must not end the reception.
-          }
-        }
-        if (alive.expired()) return;
-        if (!IsOpen(s)) return;
-      }
+      char peerText[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &peer.sin_addr, peerText, sizeof peerText);
+      if (!HandOn(buffer.data(), static_cast<std::size_t>(length), peerText, ntohs(peer.sin_port))) return;
+      if (!IsOpen(s)) return;
       if (std::chrono::steady_clock::now() >= roundEnd) break;
     }
   }
 
   void SendTo(const std::string& text, in_addr host, int port) {
-    if (!FActive || FSockets.empty()) throw EUDPServerError("the UDP server is not active");
+    if (!Active() || FSockets.empty()) throw EUDPServerError("the UDP server is not active");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr = host;
@@ -266,19 +190,13 @@ class TWinUDPServer final : public TUDPServer {
     if (sent != static_cast<int>(text.size())) {
       char hostText[INET_ADDRSTRLEN] = {};
       ::inet_ntop(AF_INET, &host, hostText, sizeof hostText);
-      throw EUDPServerError("cannot send to " + Endpoint(hostText, port) + ": " + SocketError(::WSAGetLastError()));
+      throw EUDPServerError("cannot send to " + UDPEndpoint(hostText, port) + ": " + SocketError(::WSAGetLastError()));
     }
   }
 
   TWinsock FWinsock;
   TMessageWindow FWindow;
-  std::vector<TUDPBinding> FBindings;
   std::vector<std::unique_ptr<TSocket>> FSockets;  // one per binding while active
-  int FDefaultPort = 0;
-  bool FReuseAddress = false;
-  bool FActive = false;
-  TUDPReadEvent FOnRead;
-  std::shared_ptr<char> FAlive = std::make_shared<char>();  // expires with the server
 };
 
 }  // namespace
