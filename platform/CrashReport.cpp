@@ -1,9 +1,16 @@
 // The pieces of a bug report every system shares: its text, the report
-// file and its size limit, the tail of the log, the mail to support.
+// file and its size limit, the tail of the log, the mail to support, and
+// the names of types (the C++ ABI's demangler, which both compilers' runtimes
+// have).
 
 #include "platform/CrashReport.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -130,6 +137,19 @@ void AppendBugReport(const std::string& fileName, const std::string& report, std
   if (!content.empty() && content.back() != '\n') content += '\n';
   // Written aside and renamed, so a crash while writing never loses the file.
   ReplaceFileAtomically(path, TrimBugReports(content + report, maxBytes));
+}
+
+std::string DemangleTypeName(const char* mangled) {
+  if (!mangled) return "unknown";
+  int status = 0;
+  std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                   &std::free);
+  return (status == 0 && name) ? std::string(name.get()) : std::string(mangled);
+}
+
+std::string CurrentExceptionTypeName() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  return type ? DemangleTypeName(type->name()) : std::string("no exception");
 }
 
 std::string ReadFileTail(const std::string& fileName, std::size_t maxLines, std::size_t maxBytes) {

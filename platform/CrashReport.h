@@ -2,8 +2,8 @@
 // The pieces of a bug report that need no window: its text, the report file
 // kept under its size limit, the stack trace, the tail of a log file, the
 // mail to support and the restart of the program. The text, the file, the
-// tail and the mail are the same everywhere (CrashReport.cpp); the stack
-// trace, the type names and the restart are the system's
+// tail, the mail and the type names are the same everywhere
+// (CrashReport.cpp); the stack trace and the restart are the system's
 // (linux/CrashReportLinux.cpp).
 
 #include <cstddef>

@@ -1,17 +1,15 @@
 // The pieces of a bug report that depend on the system: the stack trace
-// (glibc's backtrace), the names of types and frames (the Itanium C++ ABI's
-// demangler) and the restart (a shell that waits for this process to end).
+// (glibc's backtrace), the names of its frames (through the shared
+// DemangleTypeName) and the restart (a shell that waits for this process to end).
 
 #include "platform/CrashReport.h"
 
-#include <cxxabi.h>
 #include <execinfo.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <typeinfo>
 
 namespace lumaren::platform {
 
@@ -23,14 +21,6 @@ constexpr int CON_MaxFrames = 64;
 constexpr int CON_RestartWaitTenths = 300;
 
 }  // namespace
-
-std::string DemangleTypeName(const char* mangled) {
-  if (!mangled) return "unknown";
-  int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                   &std::free);
-  return (status == 0 && name) ? std::string(name.get()) : std::string(mangled);
-}
 
 std::string DemangleStackFrame(const std::string& frame) {
   const std::size_t open = frame.find('(');
@@ -54,11 +44,6 @@ std::vector<std::string> CurrentStackTrace(int skipFrames) {
     trace.push_back(number + frame);
   }
   return trace;
-}
-
-std::string CurrentExceptionTypeName() {
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  return type ? DemangleTypeName(type->name()) : std::string("no exception");
 }
 
 std::vector<std::string> RestartCommandLine(long pid, const std::string& program,

@@ -1,19 +1,14 @@
 // The pieces of a bug report that depend on the system on Windows: the stack
 // trace as module+offset addresses (the program carries no symbols a
-// Windows debugger could read) and the names of types (the C++ ABI's
-// demangler of the compiler's runtime).
+// Windows debugger could read).
 
 #include "platform/CrashReport.h"
 
-#include <cxxabi.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
 
 #include "platform/win/CrashReportWin.h"
 #include "platform/win/WideText.h"
@@ -56,14 +51,6 @@ std::string ModuleOffset(const void* address) {
   return Narrow(name) + text;
 }
 
-std::string DemangleTypeName(const char* mangled) {
-  if (!mangled) return "unknown";
-  int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                   &std::free);
-  return (status == 0 && name) ? std::string(name.get()) : std::string(mangled);
-}
-
 // Frames are module+offset; there is no symbol name to demangle.
 std::string DemangleStackFrame(const std::string& frame) { return frame; }
 
@@ -78,11 +65,6 @@ std::vector<std::string> CurrentStackTrace(int skipFrames) {
     trace.push_back(number + ModuleOffset(frames[i]));
   }
   return trace;
-}
-
-std::string CurrentExceptionTypeName() {
-  const std::type_info* type = abi::__cxa_current_exception_type();
-  return type ? DemangleTypeName(type->name()) : std::string("no exception");
 }
 
 }  // namespace lumaren::platform
