@@ -50,7 +50,10 @@ Qt::WindowFlags FixedDialogFlags() {
   return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 }
 
-void CentreOverOwner(QWidget& dialog) {
+namespace {
+
+// Where dialog's frame belongs now.
+QRect WantedFrame(const QWidget& dialog) {
   const QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
   QRect ownerFrame;
   if (owner) {
@@ -58,9 +61,14 @@ void CentreOverOwner(QWidget& dialog) {
   } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     ownerFrame = screen->availableGeometry();
   }
-  const QRect placed = PlacedDialogFrame(ownerFrame, dialog.size(), FrameOf(dialog), WorkAreaAround(ownerFrame));
+  return PlacedDialogFrame(ownerFrame, dialog.size(), FrameOf(dialog), WorkAreaAround(ownerFrame));
+}
+
+}  // namespace
+
+void CentreOverOwner(QWidget& dialog) {
   // move() places a top-level window by its frame's corner.
-  dialog.move(placed.topLeft());
+  dialog.move(WantedFrame(dialog).topLeft());
 }
 
 TDialogPlacer::TDialogPlacer(QWidget& dialog) : QObject(&dialog), FDialog(dialog) {
@@ -78,9 +86,11 @@ bool TDialogPlacer::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-// The first showing is placed before the window manager has framed the
-// dialog: the title bar it adds could stand off the work area. Once the
-// frame is known, the dialog is centred again with it.
+// A showing is placed before the window manager has framed and placed the
+// dialog: the title bar it adds could stand off the work area, and a busy
+// window manager may still put the window where its own policy says after
+// our move. Until the framing time is over, a framed dialog found anywhere
+// but where it belongs is centred again, with its frame.
 void TDialogPlacer::FramingTick() {
   ++FFramingChecks;
   if (!FDialog.isVisible() || FFramingChecks * CON_FramingCheckMs > CON_FramingTimeMs) {
@@ -88,8 +98,7 @@ void TDialogPlacer::FramingTick() {
     return;
   }
   if (FrameOf(FDialog).isNull()) return;
-  FFramingTimer.stop();
-  CentreOverOwner(FDialog);
+  if (FDialog.frameGeometry().topLeft() != WantedFrame(FDialog).topLeft()) CentreOverOwner(FDialog);
 }
 
 }  // namespace lumaren::platform

@@ -27,8 +27,8 @@ Qt::WindowFlags FixedDialogFlags();
 // put around it so far.
 void CentreOverOwner(QWidget& dialog);
 
-// Installed on a dialog: centres it at each showing, and once more when the
-// window manager has framed it for the first time.
+// Installed on a dialog: centres it at each showing, and keeps it there
+// while the window manager frames and places it (a second and a half).
 class TDialogPlacer : public QObject {
  public:
   explicit TDialogPlacer(QWidget& dialog);
