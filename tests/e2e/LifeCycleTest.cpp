@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "support/node/TCopyNotKept.h"
+#include "support/node/TLogFiles.h"
 #include "support/node/TNodeFixture.h"
 
 namespace lumaren::test {
@@ -36,32 +37,6 @@ using LifeCycleTest = NodeTest;
 
 fs::perms Permissions(const fs::path& path) {
   return fs::symlink_status(path).permissions() & fs::perms::all;
-}
-
-// The log the node holds open, found among its descriptors.
-std::optional<fs::path> OpenLog(pid_t pid, const fs::path& logs) {
-  std::error_code ec;
-  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::error_code linkError;
-    const fs::path target = fs::read_symlink(it->path(), linkError);
-    if (!linkError && target.parent_path() == logs && target.extension() == ".log") return target;
-  }
-  return std::nullopt;
-}
-
-// Text that deflates slowly, so archiving it takes a while.
-void AppendSlowToPack(const fs::path& file, std::size_t size) {
-  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text(size, '\n');
-  std::uint64_t x = 0x9E3779B97F4A7C15ull;
-  for (std::size_t i = 0; i < size; ++i) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    if (i % 100 != 99) text[i] = alphabet[x & 63];
-  }
-  std::ofstream(file, std::ios::binary | std::ios::app) << text;
 }
 
 // The one archive the run left, read: its log's entries.
@@ -133,7 +108,7 @@ TEST_P(SignalsDuringTheCloseTest, TheCloseFinishesSavedAndArchived) {
   ASSERT_TRUE(WaitForSession("Params Set message received from Undefined"));
   const auto open = OpenLog(pid, Node.LogDir());
   ASSERT_TRUE(open.has_value());
-  if (GetParam().DuringArchiving) AppendSlowToPack(*open, 24u << 20);
+  if (GetParam().DuringArchiving) std::ofstream(*open, std::ios::binary | std::ios::app) << SlowToPackText(24u << 20);
 
   ASSERT_EQ(::kill(pid, GetParam().First), 0);
   if (GetParam().DuringArchiving) {

@@ -23,6 +23,7 @@
 #include "support/TChildProcess.h"
 #include "support/node/TNodeFixture.h"
 #include "support/node/TCopyNotKept.h"
+#include "support/node/TLogFiles.h"
 #include "support/node/TScreenFrames.h"
 
 namespace lumaren::test {
@@ -187,32 +188,6 @@ TEST_F(FilesystemFaultTest, PruningSkipsAFolderAndAnArchiveThatCannotBeDeleted) 
   EXPECT_EQ(ReadFile(logs / "x.zip" / "inside.log"), "kept");
 }
 
-// The log the node holds open, found among its descriptors.
-std::optional<fs::path> OpenLog(pid_t pid, const fs::path& logs) {
-  std::error_code ec;
-  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    std::error_code linkError;
-    const fs::path target = fs::read_symlink(it->path(), linkError);
-    if (!linkError && target.parent_path() == logs && target.extension() == ".log") return target;
-  }
-  return std::nullopt;
-}
-
-// Text that deflates slowly: random characters of a 64-letter alphabet.
-void WriteSlowToPack(const fs::path& file, std::size_t size) {
-  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text(size, '\n');
-  std::uint64_t x = 0x9E3779B97F4A7C15ull;
-  for (std::size_t i = 0; i < size; ++i) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    if (i % 100 != 99) text[i] = alphabet[x & 63];
-  }
-  std::ofstream(file, std::ios::binary) << text;
-}
-
 // kill -9 while the log is being archived: a large log makes archiving last
 // long enough to catch the zip writer's temporary and kill the node then.
 // The run's plain log stays whole; the next start removes the temporary,
@@ -225,7 +200,7 @@ TEST_F(FilesystemFaultTest, KillWhileArchivingLeavesTheLogWholeAndTheNextStartAr
   // The node appends after it; its entries stay whole lines.
   {
     const fs::path large = Node.Root() / "large.txt";
-    WriteSlowToPack(large, 64u << 20);
+    std::ofstream(large, std::ios::binary) << SlowToPackText(64u << 20);
     std::ofstream(*open, std::ios::binary | std::ios::app) << std::ifstream(large, std::ios::binary).rdbuf();
     fs::remove(large);
   }
